@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -72,6 +73,29 @@ long long WriteSome(Handle handle, const void* buffer, std::size_t bytes) {
 
 bool CloseHandleOf(Handle handle) {
     return CloseHandle(handle) != 0;
+}
+
+// Only files on disk have a size and a position that a skip may move.
+bool IsSeekable(Handle handle) {
+    return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+bool SizeAndPosition(Handle handle, std::uint64_t& size, std::uint64_t& position) {
+    LARGE_INTEGER length, here, zero;
+    zero.QuadPart = 0;
+    if (!GetFileSizeEx(handle, &length) || !SetFilePointerEx(handle, zero, &here, FILE_CURRENT) ||
+        length.QuadPart < 0 || here.QuadPart < 0) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    position = static_cast<std::uint64_t>(here.QuadPart);
+    return true;
+}
+
+bool SeekTo(Handle handle, std::uint64_t position) {
+    LARGE_INTEGER target;
+    target.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(handle, target, nullptr, FILE_BEGIN) != 0;
 }
 
 struct WriteTarget {
@@ -159,6 +183,28 @@ long long WriteSome(Handle handle, const void* buffer, std::size_t bytes) {
 
 bool CloseHandleOf(Handle handle) {
     return ::close(handle) == 0 || errno == EINTR;
+}
+
+// Only regular files have a size and a position that a skip may move.
+bool IsSeekable(Handle handle) {
+    struct stat info;
+    return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool SizeAndPosition(Handle handle, std::uint64_t& size, std::uint64_t& position) {
+    struct stat info;
+    const off_t here = ::lseek(handle, 0, SEEK_CUR);
+    if (::fstat(handle, &info) != 0 || here < 0 || info.st_size < 0) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    position = static_cast<std::uint64_t>(here);
+    return true;
+}
+
+bool SeekTo(Handle handle, std::uint64_t position) {
+    return position <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
 }
 
 struct WriteTarget {
@@ -263,8 +309,9 @@ void RemoveFile(const std::string& path) {
 struct Stream {
     Handle handle = kNoHandle;
     bool writing = false;
-    bool atEnd = false;   // the end-of-file indicator
-    bool failed = false;  // a write or flush was refused
+    bool atEnd = false;     // the end-of-file indicator
+    bool seekable = false;  // reading a file whose size is known, so skips may seek
+    bool failed = false;    // a write or flush was refused
     unsigned char* buffer = nullptr;
     std::size_t begin = 0;  // reading: next unread byte in the buffer
     std::size_t end = 0;    // reading: bytes in the buffer; writing: bytes pending
@@ -352,6 +399,7 @@ Stream* OpenStream(const char* path, const char* mode) noexcept {
         Destroy(stream);
         return nullptr;
     }
+    stream->seekable = !writing && IsSeekable(stream->handle);
     return stream;
 }
 
@@ -426,6 +474,100 @@ std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
         }
     }
     return done / size;
+}
+
+namespace {
+
+// The last few bytes of a run of bytes that passes by piece by piece.
+class Tail {
+  public:
+    explicit Tail(std::size_t wanted) : wanted_(wanted < sizeof bytes_ ? wanted : sizeof bytes_) {}
+
+    void Add(const unsigned char* data, std::uint64_t count) {
+        for (std::uint64_t i = count > wanted_ ? count - wanted_ : 0; i < count; ++i) {
+            if (held_ == wanted_) {
+                std::memmove(bytes_, bytes_ + 1, held_ - 1);
+                --held_;
+            }
+            bytes_[held_++] = data[i];
+        }
+    }
+
+    void CopyTo(std::uint8_t* out) const { std::memcpy(out, bytes_, held_); }
+
+  private:
+    std::size_t wanted_;
+    std::size_t held_ = 0;
+    unsigned char bytes_[kMaxSkipTail];
+};
+
+// Moves a seekable stream `count` bytes on, or to its end if that comes first; the last
+// bytes passed over are read back for `tail`. Returns how far it moved.
+bool SeekOn(Stream* stream, std::uint64_t count, Tail& tail, std::uint64_t& moved) {
+    std::uint64_t size = 0, position = 0;
+    if (!SizeAndPosition(stream->handle, size, position)) {
+        return false;
+    }
+    moved = size > position ? size - position : 0;
+    if (moved > count) {
+        moved = count;
+    }
+    unsigned char last[kMaxSkipTail];
+    const std::uint64_t back = moved < sizeof last ? moved : sizeof last;
+    if (!SeekTo(stream->handle, position + moved - back)) {
+        return false;
+    }
+    stream->begin = stream->end = 0;
+    std::uint64_t got = 0;
+    while (got < back) {
+        const long long piece =
+            ReadSome(stream->handle, last + got, static_cast<std::size_t>(back - got));
+        if (piece <= 0) {
+            break;
+        }
+        got += static_cast<std::uint64_t>(piece);
+    }
+    tail.Add(last, got);
+    moved = moved - back + got;
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
+                        std::size_t tailBytes) noexcept {
+    if (stream == nullptr || stream->writing || count == 0) {
+        return 0;
+    }
+    Tail last(tail == nullptr ? 0 : tailBytes);
+    std::uint64_t done = stream->end - stream->begin;
+    if (done > count) {
+        done = count;
+    }
+    last.Add(stream->buffer + stream->begin, done);
+    stream->begin += static_cast<std::size_t>(done);
+    std::uint64_t moved = 0;
+    const bool seeked =
+        done < count && stream->seekable && SeekOn(stream, count - done, last, moved);
+    done += moved;
+    // A pipe or a device has no size to seek within: what it holds is read and dropped.
+    while (done < count && !seeked) {
+        const std::uint64_t wanted = count - done < kBufferSize ? count - done : kBufferSize;
+        const long long got =
+            ReadSome(stream->handle, stream->buffer, static_cast<std::size_t>(wanted));
+        if (got <= 0) {
+            break;
+        }
+        last.Add(stream->buffer, static_cast<std::uint64_t>(got));
+        done += static_cast<std::uint64_t>(got);
+    }
+    if (done < count) {
+        stream->atEnd = true;
+    }
+    if (tail != nullptr) {
+        last.CopyTo(tail);
+    }
+    return done;
 }
 
 bool EndOfStream(const Stream* stream) noexcept {

@@ -28,6 +28,16 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
 std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
                        Stream* stream) noexcept;
 
+// The most bytes SkipBytes hands back of those it passed over.
+constexpr std::size_t kMaxSkipTail = 8;
+
+// Passes over `count` bytes of a read stream as a read of them would, without handing
+// them out: returns how many the file held and, when fewer, sets the end-of-file
+// indicator. Regular files are seeked within; pipes and devices are read. The last
+// min(`tailBytes`, kMaxSkipTail, returned count) bytes passed over go to `tail`, if given.
+std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail = nullptr,
+                        std::size_t tailBytes = 0) noexcept;
+
 // True once a read on the stream has come up short.
 bool EndOfStream(const Stream* stream) noexcept;
 
