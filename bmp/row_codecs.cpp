@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "bmp/nearest_colour.h"
-#include "bmp/row_packing.h"
+#include "bmp/row_layouts.h"
 #include "image/bitmap_image.h"
 
 namespace zoro {
@@ -16,25 +16,14 @@ bool CodecMayRun(const void* buffer, std::int32_t bufferSize, std::int32_t row, 
            std::int64_t{8} * bufferSize >= std::int64_t{bitsPerPixel} * width;
 }
 
-// The colours of the first `count` indices, as PaletteEntry gives them.
-void CopyPalette(const BitmapImage& image, Pixel* table, std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i) {
-        table[i] = image.PaletteEntry(i);
+// Every index of a packed row has a colour, so the table holds 2^bits entries.
+void UnpackIndices(const BitmapImage& image, const std::uint8_t* buffer, std::int32_t bits,
+                   Pixel* row) {
+    Pixel palette[256];
+    for (std::int32_t i = 0; i < (1 << bits); ++i) {
+        palette[i] = image.PaletteEntry(i);
     }
-}
-
-// Pixels of `bits` bits packed into bytes, the first in the most significant bits.
-void UnpackIndices(const std::uint8_t* bytes, std::int32_t width, std::int32_t bits,
-                   const Pixel* table, Pixel* row) {
-    const std::int32_t perByte = 8 / bits;
-    const unsigned mask = (1u << bits) - 1;
-    std::int32_t x = 0;
-    while (x < width) {
-        const unsigned byte = *bytes++;
-        for (std::int32_t k = 0; k < perByte && x < width; ++k, ++x) {
-            row[x] = table[(byte >> (8 - bits * (k + 1))) & mask];
-        }
-    }
+    IndexedRowUnpacker(palette, bits).Unpack(buffer, 0, image.Width(), row);
 }
 
 }  // namespace
@@ -44,9 +33,7 @@ bool BitmapImage::DecodeRow1(const std::uint8_t* buffer, std::int32_t bufferSize
     if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 1)) {
         return false;
     }
-    Pixel table[2];
-    CopyPalette(*this, table, 2);
-    UnpackIndices(buffer, width_, 1, table, Row(row));
+    UnpackIndices(*this, buffer, 1, Row(row));
     return true;
 }
 
@@ -55,9 +42,7 @@ bool BitmapImage::DecodeRow4(const std::uint8_t* buffer, std::int32_t bufferSize
     if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 4)) {
         return false;
     }
-    Pixel table[16];
-    CopyPalette(*this, table, 16);
-    UnpackIndices(buffer, width_, 4, table, Row(row));
+    UnpackIndices(*this, buffer, 4, Row(row));
     return true;
 }
 
@@ -66,12 +51,7 @@ bool BitmapImage::DecodeRow8(const std::uint8_t* buffer, std::int32_t bufferSize
     if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 8)) {
         return false;
     }
-    Pixel table[256];
-    CopyPalette(*this, table, 256);
-    Pixel* pixels = Row(row);
-    for (std::int32_t x = 0; x < width_; ++x) {
-        pixels[x] = table[buffer[x]];
-    }
+    UnpackIndices(*this, buffer, 8, Row(row));
     return true;
 }
 
@@ -80,7 +60,7 @@ bool BitmapImage::DecodeRow24(const std::uint8_t* buffer, std::int32_t bufferSiz
     if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 24)) {
         return false;
     }
-    UnpackBgr(buffer, width_, Row(row));
+    UnpackBgr(buffer, width_, Row(row), Alpha::kKeep);
     return true;
 }
 

@@ -1,6 +1,4 @@
-// The 24-bit layouts, the ones a crop spends its time in: on x86 processors that have
-// SSSE3 four pixels move with one byte shuffle, elsewhere with word-wide moves.
-#include "bmp/row_packing.h"
+#include "bmp/row_layouts.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <cpuid.h>
@@ -12,21 +10,52 @@ namespace zoro {
 
 namespace {
 
-void UnpackBgrTail(const std::uint8_t* bytes, std::int32_t x, std::int32_t width, Pixel* row,
-                   std::uint8_t alpha) {
-    for (; x < width; ++x) {
+// The alpha byte of a pixel taken as a little-endian 32-bit word.
+constexpr std::uint32_t kAlphaBits = 0xFF000000u;
+
+void UnpackBgrTail(const std::uint8_t* bytes, std::int32_t x, std::int32_t count, Pixel* row,
+                   Alpha alpha) {
+    for (; x < count; ++x) {
         const std::uint8_t* pixel = bytes + 3 * static_cast<std::size_t>(x);
-        row[x] = Pixel{pixel[0], pixel[1], pixel[2], alpha};
+        const std::uint8_t kept = alpha == Alpha::kKeep ? row[x].alpha : 0;
+        row[x] = Pixel{pixel[0], pixel[1], pixel[2], kept};
     }
 }
 
-void PackBgrTail(const Pixel* row, std::int32_t x, std::int32_t width, std::uint8_t* bytes) {
-    for (; x < width; ++x) {
+void PackBgrTail(const Pixel* row, std::int32_t x, std::int32_t count, std::uint8_t* bytes) {
+    for (; x < count; ++x) {
         std::uint8_t* pixel = bytes + 3 * static_cast<std::size_t>(x);
         pixel[0] = row[x].blue;
         pixel[1] = row[x].green;
         pixel[2] = row[x].red;
     }
+}
+
+// One pixel as a 4-byte word whose top byte is replaced; the word reaches into the next
+// pixel, so the last one is left to the tail.
+std::int32_t UnpackBgrWords(const std::uint8_t* bytes, std::int32_t count, Pixel* row,
+                            Alpha alpha) {
+    std::int32_t x = 0;
+    for (; x + 1 < count; ++x) {
+        std::uint32_t value, old;
+        std::memcpy(&value, bytes + 3 * static_cast<std::size_t>(x), 4);
+        std::memcpy(&old, row + x, 4);
+        value = (value & ~kAlphaBits) | (alpha == Alpha::kKeep ? old & kAlphaBits : 0);
+        std::memcpy(static_cast<void*>(row + x), &value, 4);
+    }
+    return x;
+}
+
+// Two pixels as one 8-byte store, of which the last 2 bytes are rewritten by the next step.
+std::int32_t PackBgrWords(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
+    std::int32_t x = 0;
+    for (; x + 3 <= count; x += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, row + x, 8);
+        const std::uint64_t packed = (pair & 0xFFFFFFu) | ((pair >> 8) & 0xFFFFFF000000u);
+        std::memcpy(bytes + 3 * static_cast<std::size_t>(x), &packed, 8);
+    }
+    return x;
 }
 
 #ifdef ZORO_BYTE_SHUFFLE
@@ -36,28 +65,38 @@ bool HasByteShuffle() {
     return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
 }
 
+// The one CPU check: asked once, on first use.
+bool ByteShuffle() {
+    static const bool available = HasByteShuffle();
+    return available;
+}
+
 // Each step loads 16 bytes and stores 16, of which the last 4 are rewritten by the next
-// step; stopping 6 pixels before the end keeps both inside the row's pixel bytes.
+// step; stopping 6 pixels before the end keeps both inside the pixels' bytes.
 __attribute__((target("ssse3"))) std::int32_t UnpackBgrShuffled(const std::uint8_t* bytes,
-                                                                std::int32_t width, Pixel* row,
-                                                                std::uint8_t alpha) {
+                                                                std::int32_t count, Pixel* row,
+                                                                Alpha alpha) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i alphas = _mm_set1_epi32(static_cast<int>(std::uint32_t{alpha} << 24));
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(kAlphaBits));
     std::int32_t x = 0;
-    for (; x + 6 <= width; x += 4) {
+    for (; x + 6 <= count; x += 4) {
         const __m128i stored = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(bytes + 3 * static_cast<std::size_t>(x)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
-                         _mm_or_si128(_mm_shuffle_epi8(stored, spread), alphas));
+        __m128i pixels = _mm_shuffle_epi8(stored, spread);
+        if (alpha == Alpha::kKeep) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            pixels = _mm_or_si128(pixels, _mm_and_si128(old, alphas));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pixels);
     }
     return x;
 }
 
-__attribute__((target("ssse3"))) std::int32_t PackBgrShuffled(const Pixel* row, std::int32_t width,
+__attribute__((target("ssse3"))) std::int32_t PackBgrShuffled(const Pixel* row, std::int32_t count,
                                                               std::uint8_t* bytes) {
     const __m128i gather = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     std::int32_t x = 0;
-    for (; x + 6 <= width; x += 4) {
+    for (; x + 6 <= count; x += 4) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 3 * static_cast<std::size_t>(x)),
                          _mm_shuffle_epi8(pixels, gather));
@@ -67,56 +106,159 @@ __attribute__((target("ssse3"))) std::int32_t PackBgrShuffled(const Pixel* row, 
 
 #endif
 
-// Portable: one pixel as a 4-byte word whose top byte is replaced.
-std::int32_t UnpackBgrWords(const std::uint8_t* bytes, std::int32_t width, Pixel* row,
-                            std::uint8_t alpha) {
-    const std::uint32_t high = std::uint32_t{alpha} << 24;
-    std::int32_t x = 0;
-    for (; x + 1 < width; ++x) {
-        std::uint32_t value;
-        std::memcpy(&value, bytes + 3 * static_cast<std::size_t>(x), 4);
-        value = (value & 0x00FFFFFFu) | high;
-        std::memcpy(static_cast<void*>(row + x), &value, 4);
-    }
-    return x;
+}  // namespace
+
+namespace portable {
+
+void UnpackBgr(const std::uint8_t* bytes, std::int32_t count, Pixel* row, Alpha alpha) {
+    UnpackBgrTail(bytes, UnpackBgrWords(bytes, count, row, alpha), count, row, alpha);
 }
 
-// Portable: two pixels as one 8-byte store, of which the last 2 bytes are rewritten by the
-// next step.
-std::int32_t PackBgrWords(const Pixel* row, std::int32_t width, std::uint8_t* bytes) {
-    std::int32_t x = 0;
-    for (; x + 3 <= width; x += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, row + x, 8);
-        const std::uint64_t packed = (pair & 0xFFFFFFu) | ((pair >> 8) & 0xFFFFFF000000u);
-        std::memcpy(bytes + 3 * static_cast<std::size_t>(x), &packed, 8);
+void PackBgr(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
+    PackBgrTail(row, PackBgrWords(row, count, bytes), count, bytes);
+}
+
+}  // namespace portable
+
+void UnpackBgr(const std::uint8_t* bytes, std::int32_t count, Pixel* row, Alpha alpha) {
+#ifdef ZORO_BYTE_SHUFFLE
+    if (ByteShuffle()) {
+        const std::int32_t done = UnpackBgrShuffled(bytes, count, row, alpha);
+        portable::UnpackBgr(bytes + 3 * static_cast<std::size_t>(done), count - done, row + done,
+                            alpha);
+        return;
     }
-    return x;
+#endif
+    portable::UnpackBgr(bytes, count, row, alpha);
+}
+
+void PackBgr(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
+#ifdef ZORO_BYTE_SHUFFLE
+    if (ByteShuffle()) {
+        const std::int32_t done = PackBgrShuffled(row, count, bytes);
+        portable::PackBgr(row + done, count - done, bytes + 3 * static_cast<std::size_t>(done));
+        return;
+    }
+#endif
+    portable::PackBgr(row, count, bytes);
+}
+
+IndexedRowUnpacker::IndexedRowUnpacker(const Pixel* palette, std::int32_t bits) noexcept
+    : bits_(bits) {
+    const std::int32_t perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::int32_t k = 0; k < perByte; ++k) {
+            const unsigned index = (byte >> (8 - bits * (k + 1))) & mask;
+            table_[byte * static_cast<unsigned>(perByte) + static_cast<unsigned>(k)] =
+                palette[index];
+        }
+    }
+}
+
+void IndexedRowUnpacker::Unpack(const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,
+                                Pixel* row) const {
+    const std::int32_t perByte = 8 / bits_;
+    if (phase > 0) {
+        const std::int32_t first = perByte - phase < count ? perByte - phase : count;
+        std::memcpy(static_cast<void*>(row), table_ + *bytes++ * perByte + phase,
+                    static_cast<std::size_t>(first) * sizeof(Pixel));
+        row += first;
+        count -= first;
+    }
+    switch (bits_) {
+        case 1:
+            UnpackWholeBytes<8>(bytes, count, row);
+            break;
+        case 4:
+            UnpackWholeBytes<2>(bytes, count, row);
+            break;
+        default:
+            UnpackWholeBytes<1>(bytes, count, row);
+            break;
+    }
+}
+
+// The run of a byte has a fixed length, so its copy is a few plain moves.
+template <std::int32_t perByte>
+void IndexedRowUnpacker::UnpackWholeBytes(const std::uint8_t* bytes, std::int32_t count,
+                                          Pixel* row) const {
+    const std::int32_t whole = count / perByte;
+    for (std::int32_t i = 0; i < whole; ++i) {
+        std::memcpy(static_cast<void*>(row + i * perByte), table_ + bytes[i] * perByte,
+                    static_cast<std::size_t>(perByte) * sizeof(Pixel));
+    }
+    const std::int32_t rest = count - whole * perByte;
+    for (std::int32_t k = 0; k < rest; ++k) {
+        row[whole * perByte + k] = table_[bytes[whole] * perByte + k];
+    }
+}
+
+namespace {
+
+// Right shifts until the mask is at most 31.
+unsigned ShiftCount(std::uint16_t mask) {
+    unsigned shift = 0;
+    for (unsigned rest = mask; rest > 31; rest >>= 1) {
+        ++shift;
+    }
+    return shift;
 }
 
 }  // namespace
 
-void UnpackBgrWithAlpha(const std::uint8_t* bytes, std::int32_t width, Pixel* row,
-                        std::uint8_t alpha) {
-#ifdef ZORO_BYTE_SHUFFLE
-    static const bool shuffle = HasByteShuffle();
-    const std::int32_t done = shuffle ? UnpackBgrShuffled(bytes, width, row, alpha)
-                                      : UnpackBgrWords(bytes, width, row, alpha);
-#else
-    const std::int32_t done = UnpackBgrWords(bytes, width, row, alpha);
-#endif
-    UnpackBgrTail(bytes, done, width, row, alpha);
+WordColours::WordColours(std::uint16_t redMask, std::uint16_t greenMask,
+                         std::uint16_t blueMask) noexcept
+    : red_{redMask, ShiftCount(redMask)},
+      green_{greenMask, ShiftCount(greenMask)},
+      blue_{blueMask, ShiftCount(blueMask)} {}
+
+Pixel WordColours::Colour(std::uint16_t word) const {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(word & 0xFF),
+                                   static_cast<std::uint8_t>(word >> 8)};
+    Pixel pixel;
+    Unpack(bytes, 1, &pixel);
+    return pixel;
 }
 
-void PackBgr(const Pixel* row, std::int32_t width, std::uint8_t* bytes) {
-#ifdef ZORO_BYTE_SHUFFLE
-    static const bool shuffle = HasByteShuffle();
-    const std::int32_t done =
-        shuffle ? PackBgrShuffled(row, width, bytes) : PackBgrWords(row, width, bytes);
-#else
-    const std::int32_t done = PackBgrWords(row, width, bytes);
-#endif
-    PackBgrTail(row, done, width, bytes);
+// Plain arithmetic on whole pixels, so that the compiler can do many at once.
+void WordColours::Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const {
+    const unsigned redMask = red_.mask, greenMask = green_.mask, blueMask = blue_.mask;
+    const unsigned redShift = red_.shift, greenShift = green_.shift, blueShift = blue_.shift;
+    for (std::int32_t x = 0; x < count; ++x) {
+        const unsigned word = bytes[2 * x] | (unsigned{bytes[2 * x + 1]} << 8);
+        const std::uint32_t value = ((((word & blueMask) >> blueShift) * 8) & 0xFF) |
+                                    (((((word & greenMask) >> greenShift) * 8) & 0xFF) << 8) |
+                                    (((((word & redMask) >> redShift) * 8) & 0xFF) << 16);
+        std::memcpy(static_cast<void*>(row + x), &value, sizeof value);
+    }
+}
+
+void PackWords565(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
+    for (std::int32_t x = 0; x < count; ++x, bytes += 2) {
+        const unsigned word =
+            (row[x].red / 8u) * 2048u + (row[x].green / 4u) * 32u + row[x].blue / 8u;
+        bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
+        bytes[1] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
+void LastWord::Take(const std::uint8_t* last, std::size_t count, std::uint64_t end,
+                    std::uint64_t rowBytes, std::uint64_t wordBytes) {
+    bool lowSeen = false, highSeen = false;
+    for (std::size_t i = count; i-- > 0;) {
+        const std::uint64_t place = (end - (count - i)) % rowBytes;
+        if (place >= wordBytes) {
+            continue;  // padding
+        }
+        if (place % 2 == 0 && !lowSeen) {
+            low_ = last[i];
+            lowSeen = true;
+        } else if (place % 2 == 1 && !highSeen) {
+            high_ = last[i];
+            highSeen = true;
+        }
+    }
 }
 
 }  // namespace zoro

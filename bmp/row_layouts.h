@@ -1,6 +1,14 @@
-// Byte layouts of one stored row, for callers that have already checked the row and the
-// buffer. The row codecs use them, and so does the reader, which decodes into a grid it
-// has not cleared and so must set every byte of a pixel.
+// The ways a BMP file stores one row of pixels, each with exactly one routine that unpacks
+// it into pixels and one that packs pixels into it. The row codecs, the reader, the writer
+// and the streaming crop all go through these, so a layout is described once. Callers have
+// checked the row and the buffer; the routines only move bytes.
+//
+//   1, 4, 8 bits   palette indices, the first pixel in the most significant bits of a byte
+//   16 bits        one little-endian word a pixel, channels cut out by three masks
+//   24 bits        blue, green, red
+//   32 bits        blue, green, red and a fourth byte, which is the pixel's alpha
+//
+// Every stored row is padded with zero bytes to a multiple of 4.
 #pragma once
 
 #include <cstddef>
@@ -17,80 +25,101 @@ inline std::int64_t StoredRowBytes(std::int64_t width, std::int64_t depth) {
     return (pixelBytes + 3) / 4 * 4;
 }
 
-// Blue, green, red per pixel; alpha keeps its value.
-inline void UnpackBgr(const std::uint8_t* bytes, std::int32_t width, Pixel* row) {
-    for (std::int32_t x = 0; x < width; ++x, bytes += 3) {
-        row[x].blue = bytes[0];
-        row[x].green = bytes[1];
-        row[x].red = bytes[2];
-    }
+// ---- 24 bits ----
+
+// What an unpacked pixel's alpha becomes: a stored 24-bit pixel has none.
+enum class Alpha { kKeep, kZero };
+
+// On x86 processors with SSSE3 four pixels move with one byte shuffle; elsewhere, and as
+// the reference the shuffle is tested against, with word-wide moves. Both read and write
+// only the `count` pixels' bytes.
+void UnpackBgr(const std::uint8_t* bytes, std::int32_t count, Pixel* row, Alpha alpha);
+void PackBgr(const Pixel* row, std::int32_t count, std::uint8_t* bytes);
+
+namespace portable {
+void UnpackBgr(const std::uint8_t* bytes, std::int32_t count, Pixel* row, Alpha alpha);
+void PackBgr(const Pixel* row, std::int32_t count, std::uint8_t* bytes);
+}  // namespace portable
+
+// ---- 32 bits: a Pixel has the byte layout of the stored pixel ----
+
+inline void UnpackBgra(const std::uint8_t* bytes, std::int32_t count, Pixel* row) {
+    std::memcpy(static_cast<void*>(row), bytes, static_cast<std::size_t>(count) * sizeof(Pixel));
 }
 
-// Blue, green, red per pixel, with the given alpha. Reads only the row's pixel bytes.
-void UnpackBgrWithAlpha(const std::uint8_t* bytes, std::int32_t width, Pixel* row,
-                        std::uint8_t alpha);
-
-// Blue, green, red of each pixel. Writes only the row's pixel bytes.
-void PackBgr(const Pixel* row, std::int32_t width, std::uint8_t* bytes);
-
-// A Pixel has the byte layout of a stored 32-bit pixel.
-inline void UnpackBgra(const std::uint8_t* bytes, std::int32_t width, Pixel* row) {
-    std::memcpy(row, bytes, static_cast<std::size_t>(width) * sizeof(Pixel));
+inline void PackBgra(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
+    std::memcpy(bytes, row, static_cast<std::size_t>(count) * sizeof(Pixel));
 }
 
-inline void PackBgra(const Pixel* row, std::int32_t width, std::uint8_t* bytes) {
-    std::memcpy(bytes, row, static_cast<std::size_t>(width) * sizeof(Pixel));
-}
+// ---- 1, 4 and 8 bits ----
 
-// Rows of palette indices, 1, 4 or 8 bits to a pixel with the first in the most
-// significant bits, turned into colours through a table made once for the palette: each
-// stored byte of 1 or 4 bits becomes its 8 or 2 colours with one copy.
+// Indices turned into colours through a table made once per palette: each stored byte of
+// 1 or 4 bits becomes its 8 or 2 colours with one copy.
 class IndexedRowUnpacker {
   public:
     // `palette` holds the colours of all 2^bits indices.
-    IndexedRowUnpacker(const Pixel* palette, std::int32_t bits) : bits_(bits) {
-        const std::int32_t perByte = 8 / bits;
-        const unsigned mask = (1u << bits) - 1;
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            for (std::int32_t k = 0; k < perByte; ++k) {
-                const unsigned index = (byte >> (8 - bits * (k + 1))) & mask;
-                table_[byte * static_cast<unsigned>(perByte) + static_cast<unsigned>(k)] =
-                    palette[index];
-            }
-        }
-    }
+    IndexedRowUnpacker(const Pixel* palette, std::int32_t bits) noexcept;
 
-    void Unpack(const std::uint8_t* bytes, std::int32_t width, Pixel* row) const {
-        switch (bits_) {
-            case 1:
-                UnpackRuns<8>(bytes, width, row);
-                break;
-            case 4:
-                UnpackRuns<2>(bytes, width, row);
-                break;
-            default:
-                UnpackRuns<1>(bytes, width, row);
-                break;
-        }
-    }
+    // `count` pixels, of which the first is pixel `phase` (counted from the most
+    // significant bits) of the first byte.
+    void Unpack(const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,
+                Pixel* row) const;
 
   private:
-    // The run of a byte has a fixed length, so its copy is a few plain moves.
     template <std::int32_t perByte>
-    void UnpackRuns(const std::uint8_t* bytes, std::int32_t width, Pixel* row) const {
-        const std::int32_t whole = width / perByte;
-        for (std::int32_t i = 0; i < whole; ++i) {
-            std::memcpy(static_cast<void*>(row + i * perByte), table_ + bytes[i] * perByte,
-                        static_cast<std::size_t>(perByte) * sizeof(Pixel));
-        }
-        const std::int32_t rest = width - whole * perByte;
-        for (std::int32_t k = 0; k < rest; ++k) {
-            row[whole * perByte + k] = table_[bytes[whole] * perByte + k];
-        }
-    }
+    void UnpackWholeBytes(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const;
 
     std::int32_t bits_;
     Pixel table_[256 * 8];
+};
+
+// Packing indices needs the nearest palette colour of each pixel: PackNearestIndices,
+// beside the finder in bmp/nearest_colour.h.
+
+// ---- 16 bits ----
+
+// How a word becomes a colour: each channel masked, shifted down to at most five bits and
+// scaled by 8. Without masks of its own a file is 5-5-5.
+class WordColours {
+  public:
+    WordColours() noexcept : WordColours(0x7C00, 0x03E0, 0x001F) {}
+    WordColours(std::uint16_t redMask, std::uint16_t greenMask, std::uint16_t blueMask) noexcept;
+
+    Pixel Colour(std::uint16_t word) const;
+
+    // The colours of `count` little-endian words, alpha 0.
+    void Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const;
+
+  private:
+    struct Channel {
+        unsigned mask;
+        unsigned shift;
+    };
+    Channel red_, green_, blue_;
+};
+
+// The 5-6-5 words the writer stores, alpha dropped.
+void PackWords565(const Pixel* row, std::int32_t count, std::uint8_t* bytes);
+
+// The word that 16-bit reads leave behind once the file has ended: a word is read two
+// bytes at a time into the same place, so each of its bytes is the last byte that arrived
+// at its position in a word, and a word cut by the end keeps its older high byte.
+class LastWord {
+  public:
+    // Bytes needed to see both positions: a row has at most 2 padding bytes.
+    static constexpr std::size_t kTailBytes = 4;
+
+    // Takes the last `count` (at most kTailBytes) of the bytes that arrived, the last of
+    // them ending `end` bytes into the pixel data, whose rows are `rowBytes` long and begin
+    // with `wordBytes` bytes of words.
+    void Take(const std::uint8_t* last, std::size_t count, std::uint64_t end,
+              std::uint64_t rowBytes, std::uint64_t wordBytes);
+
+    std::uint16_t Value() const { return static_cast<std::uint16_t>(low_ | (high_ << 8)); }
+
+  private:
+    unsigned low_ = 0;  // no word has been read: zero
+    unsigned high_ = 0;
 };
 
 }  // namespace zoro

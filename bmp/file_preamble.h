@@ -1,0 +1,41 @@
+// Everything a BMP file holds before its pixel rows, read the way the reader reads it:
+// the two headers, the tests they must pass, and the colour table or the masks. The
+// reader and the streaming crop share it, so both take the same files the same way.
+#pragma once
+
+#include <cstdint>
+
+#include "bmp/header_records.h"
+#include "bmp/row_layouts.h"
+#include "export/platform.h"
+
+namespace zoro {
+
+class BitmapImage;
+
+enum class PreambleOutcome {
+    kNotBitmap,  // the first two bytes are not "BM"; nothing else was read
+    kRejected,   // a header is cut short, or compression, depth or size is turned away
+    kAccepted,   // the stream now stands at the gap before the pixel rows
+};
+
+// What the rows of an accepted file look like.
+struct PixelDataLayout {
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    std::int32_t depth = 1;
+    std::int64_t gapBytes = 0;  // to consume before the first row; 0 or more
+    WordColours colours;        // 16 bits only
+};
+
+// Reads and tests the headers. From the point the headers are whole, `image` takes the
+// file's resolution; once compression and depth pass, its depth; and for an accepted
+// indexed file, the colour table into its palette. Its pixels are not touched, and the
+// pixel limit is the caller's to apply.
+PreambleOutcome ReadPreamble(Stream* stream, BitmapImage& image, PixelDataLayout& layout);
+
+// Consumes `count` bytes by reading them through a small buffer, so that no header value
+// decides an allocation. As with one read of them, nothing is read once the file has ended.
+void DropBytes(Stream* stream, std::int64_t count);
+
+}  // namespace zoro

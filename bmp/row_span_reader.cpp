@@ -1,0 +1,100 @@
+#include "bmp/row_span_reader.h"
+
+#include <algorithm>
+
+#include "image/bitmap_image.h"
+
+namespace zoro {
+
+RowSpanReader::RowSpanReader(Stream* stream, const PixelDataLayout& layout, const Pixel* palette,
+                             std::int32_t first, std::int32_t last) noexcept
+    : stream_(stream),
+      layout_(layout),
+      indexed_(palette, IsIndexedDepth(layout.depth) ? layout.depth : 8),
+      count_(last - first + 1),
+      phase_(IsIndexedDepth(layout.depth) ? first % (8 / layout.depth) : 0),
+      rowBytes_(static_cast<std::uint64_t>(StoredRowBytes(layout.width, layout.depth))),
+      spanStart_(static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(layout.depth) / 8),
+      spanBytes_(static_cast<std::size_t>(
+          (static_cast<std::uint64_t>(last + 1) * static_cast<std::uint64_t>(layout.depth) + 7) /
+              8 -
+          spanStart_)),
+      bytes_(static_cast<std::uint8_t*>(AllocateArray(spanBytes_))) {}
+
+RowSpanReader::~RowSpanReader() {
+    ReleaseArray(bytes_);
+}
+
+void RowSpanReader::Read(std::int64_t fileRow, Pixel* span) {
+    std::size_t got = 0;
+    if (Pass(static_cast<std::uint64_t>(fileRow - nextRow_) * rowBytes_) && Pass(spanStart_)) {
+        got = Take(spanBytes_);
+        if (got == spanBytes_) {
+            Pass(rowBytes_ - spanStart_ - spanBytes_);
+        }
+    }
+    nextRow_ = fileRow + 1;
+    // Only the 16-bit reads decode the pixels of a row that was cut; elsewhere a row
+    // counts only if every byte of it arrived, padding included.
+    const bool whole = position_ == static_cast<std::uint64_t>(nextRow_) * rowBytes_;
+    Decode(layout_.depth == 16 ? got : whole ? spanBytes_ : 0, span);
+}
+
+// Passes over `count` bytes; false once the file has ended, before or on the way.
+bool RowSpanReader::Pass(std::uint64_t count) {
+    if (EndOfStream(stream_)) {
+        return false;
+    }
+    std::uint8_t tail[LastWord::kTailBytes];
+    const std::uint64_t got =
+        SkipBytes(stream_, count, tail, layout_.depth == 16 ? sizeof tail : 0);
+    position_ += got;
+    Track(tail + std::min<std::uint64_t>(got, sizeof tail),
+          static_cast<std::size_t>(std::min<std::uint64_t>(got, sizeof tail)));
+    return got == count;
+}
+
+std::size_t RowSpanReader::Take(std::size_t count) {
+    if (EndOfStream(stream_)) {
+        return 0;
+    }
+    const std::size_t got = ReadItems(bytes_, 1, count, stream_);
+    position_ += got;
+    Track(bytes_ + got, std::min(got, LastWord::kTailBytes));
+    return got;
+}
+
+// The last `count` bytes that arrived, ending at `end`, as the 16-bit reads would keep them.
+void RowSpanReader::Track(const std::uint8_t* end, std::size_t count) {
+    if (layout_.depth == 16) {
+        word_.Take(end - count, count, position_, rowBytes_,
+                   2 * static_cast<std::uint64_t>(layout_.width));
+    }
+}
+
+void RowSpanReader::Decode(std::size_t got, Pixel* span) const {
+    if (layout_.depth == 16) {
+        const auto whole = static_cast<std::int32_t>(
+            std::min<std::size_t>(static_cast<std::size_t>(count_), got / 2));
+        layout_.colours.Unpack(bytes_, whole, span);
+        std::fill(span + whole, span + count_, layout_.colours.Colour(word_.Value()));
+        return;
+    }
+    if (got < spanBytes_) {
+        std::fill(span, span + count_, kWhite);
+        return;
+    }
+    switch (layout_.depth) {
+        case 24:
+            UnpackBgr(bytes_, count_, span, Alpha::kZero);
+            break;
+        case 32:
+            UnpackBgra(bytes_, count_, span);
+            break;
+        default:
+            indexed_.Unpack(bytes_, phase_, count_, span);
+            break;
+    }
+}
+
+}  // namespace zoro

@@ -1,0 +1,55 @@
+// The pixels of a span of columns, row after row, for a caller that needs a few columns
+// of a few rows of a file of any size: it reads the bytes of those columns, passes over the
+// rest, and gives exactly what LoadFromFile would have put there.
+#pragma once
+
+#include <cstdint>
+
+#include "bmp/file_preamble.h"
+#include "bmp/row_layouts.h"
+#include "export/platform.h"
+
+namespace zoro {
+
+// Rows are asked for in file order (bottom row first), each at most once; the rows in
+// between are passed over without being read wherever the stream allows it. A cut file
+// gives what the reader gives: the first row that does not arrive whole and every row
+// after it are white; at 16 bits, each pixel whose word did not arrive takes the colour
+// of the word the reads left behind.
+class RowSpanReader {
+  public:
+    // `stream` stands at the first stored row; `palette` holds 256 colours for indexed
+    // files. The span is columns `first` to `last` of the layout's width.
+    RowSpanReader(Stream* stream, const PixelDataLayout& layout, const Pixel* palette,
+                  std::int32_t first, std::int32_t last) noexcept;
+    ~RowSpanReader();
+    RowSpanReader(const RowSpanReader&) = delete;
+    RowSpanReader& operator=(const RowSpanReader&) = delete;
+
+    bool Allocated() const { return bytes_ != nullptr; }
+
+    // The span's pixels of stored row `fileRow` (0 is the bottom row), past every row asked
+    // for before.
+    void Read(std::int64_t fileRow, Pixel* span);
+
+  private:
+    bool Pass(std::uint64_t count);
+    std::size_t Take(std::size_t count);
+    void Track(const std::uint8_t* end, std::size_t count);
+    void Decode(std::size_t got, Pixel* span) const;
+
+    Stream* stream_;
+    PixelDataLayout layout_;
+    IndexedRowUnpacker indexed_;
+    std::int32_t count_;          // pixels in the span
+    std::int32_t phase_;          // the span's first pixel within its first byte
+    std::uint64_t rowBytes_;      // stored bytes of a row
+    std::uint64_t spanStart_;     // first byte of the span within a row
+    std::size_t spanBytes_;       // bytes that hold the span
+    std::uint8_t* bytes_;         // the span's bytes of one row
+    std::int64_t nextRow_ = 0;    // the row the stream stands at, or within
+    std::uint64_t position_ = 0;  // bytes into the pixel data
+    LastWord word_;
+};
+
+}  // namespace zoro
