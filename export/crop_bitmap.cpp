@@ -1,8 +1,12 @@
 #include "export/crop_bitmap.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "bmp/bmp_writer.h"
+#include "bmp/file_preamble.h"
+#include "bmp/row_blocks.h"
+#include "bmp/row_layouts.h"
+#include "bmp/row_span_reader.h"
 #include "export/platform.h"
 #include "image/bitmap_image.h"
 
@@ -37,79 +41,120 @@ class NarrowPath {
 };
 
 // `origin` + `offset` without overflow, clamped onto 0 .. `size` - 1.
-std::int32_t ClampedSum(std::int32_t origin, std::int32_t offset, std::int32_t size) {
-    const std::int64_t position = std::int64_t{origin} + offset;
-    if (position >= size) {
-        return size - 1;
-    }
-    return position < 0 ? 0 : static_cast<std::int32_t>(position);
+std::int32_t ClampedSum(std::int32_t origin, std::int64_t offset, std::int32_t size) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(origin + offset, 0, size - 1));
 }
 
-// Output row y from source row `sourceY`, starting at source column `left`: red, green
-// and blue of each pixel, while the output keeps its alpha. The row falls into a part left
-// of the source, which repeats its first column, a part inside it, and a part right of it,
-// which repeats its last column. Inside, the accessor names neighbouring pixels of one
-// row, which lie side by side in memory, so that part is copied from the pixels it names
-// at its start, as whole words that the compiler can move many at a time.
-void CopyRow(BitmapImage& source, BitmapImage& output, std::int32_t left, std::int32_t sourceY,
-             std::int32_t y) {
-    const std::int64_t width = output.Width();
-    const std::int64_t inside = std::clamp<std::int64_t>(-std::int64_t{left}, 0, width);
-    const std::int64_t beyond =
-        std::clamp<std::int64_t>(std::int64_t{source.Width()} - left, inside, width);
-    auto copy = [&](std::int32_t x, const Pixel& from) {
-        Pixel& to = output.PixelAt(x, y);
-        to = Pixel{from.blue, from.green, from.red, to.alpha};
-    };
-    const Pixel first = source.PixelAt(0, sourceY);
-    for (std::int32_t x = 0; x < inside; ++x) {
-        copy(x, first);
-    }
-    if (beyond > inside) {
-        const auto start = static_cast<std::int32_t>(inside);
-        const Pixel* from = &source.PixelAt(left + start, sourceY);
-        Pixel* to = &output.PixelAt(start, y);
-        for (std::int64_t i = 0; i < beyond - inside; ++i) {
-            std::uint32_t colour, kept;
-            std::memcpy(&colour, from + i, sizeof colour);
-            std::memcpy(&kept, to + i, sizeof kept);
-            const std::uint32_t value = (colour & 0x00FFFFFFu) | (kept & 0xFF000000u);
-            std::memcpy(static_cast<void*>(to + i), &value, sizeof value);
+// The source as the crop sees it: the layout and palette of a file the reader accepts, or
+// one white pixel for any file it does not.
+struct Source {
+    Stream* stream = nullptr;
+    BitmapImage palette;  // holds the colour table; its single pixel is white
+    PixelDataLayout layout;
+    bool readable = false;
+
+    explicit Source(const char16_t* path) noexcept {
+        NarrowPath narrow(path);
+        stream = OpenStream(narrow.Text(), "rb");
+        if (stream != nullptr &&
+            ReadPreamble(stream, palette, layout) == PreambleOutcome::kAccepted) {
+            // The gap is passed over, not read: it decides nothing.
+            SkipBytes(stream, static_cast<std::uint64_t>(layout.gapBytes));
+            readable = true;
+        } else {
+            layout = PixelDataLayout{};
         }
     }
-    const Pixel last = source.PixelAt(source.Width() - 1, sourceY);
-    for (auto x = static_cast<std::int32_t>(beyond); x < width; ++x) {
-        copy(x, last);
+    ~Source() { CloseStream(stream); }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+};
+
+// One output row from the span of source columns it needs: the span lands where its
+// columns fall, and the parts left and right of the source repeat its first and last
+// column. `span` points into `row`.
+void SpreadEdges(Pixel* row, std::int32_t width, std::int32_t spanAt, std::int32_t spanCount) {
+    std::fill(row, row + spanAt, row[spanAt]);
+    std::fill(row + spanAt + spanCount, row + width, row[spanAt + spanCount - 1]);
+}
+
+// Writes the rows of the rectangle, bottom row first, each made from its clamped source
+// row; rows repeated by clamping are read once. False if anything could not be had or
+// written.
+bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t height,
+               std::int32_t left, std::int32_t top) {
+    const PixelDataLayout& layout = source.layout;
+    const std::int32_t first = ClampedSum(left, 0, layout.width);
+    const std::int32_t last = ClampedSum(left, std::int64_t{width} - 1, layout.width);
+    const auto spanAt = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{first} - left, 0, width - 1));
+    const std::int32_t spanCount = last - first + 1;
+
+    Pixel palette[256];
+    for (std::int32_t i = 0; i < 256; ++i) {
+        palette[i] = source.palette.PaletteEntry(i);
     }
+    RowSpanReader rows(source.stream, layout, palette, first, last);
+    RowBlockWriter out(output, static_cast<std::size_t>(StoredRowBytes(width, 24)), height);
+    Pixel* row =
+        static_cast<Pixel*>(AllocateArray(static_cast<std::size_t>(width) * sizeof(Pixel)));
+    bool written = rows.Allocated() && out.Allocated() && row != nullptr;
+    std::int32_t rowMade = -1;
+    for (std::int32_t y = height - 1; y >= 0 && written; --y) {
+        const std::int32_t sourceY = ClampedSum(top, y, layout.height);
+        if (sourceY != rowMade) {
+            if (source.readable) {
+                rows.Read(layout.height - 1 - std::int64_t{sourceY}, row + spanAt);
+            } else {
+                row[spanAt] = kWhite;
+            }
+            SpreadEdges(row, width, spanAt, spanCount);
+            rowMade = sourceY;
+        }
+        std::uint8_t* bytes = out.Next();
+        written = bytes != nullptr;
+        if (written) {
+            PackBgr(row, width, bytes);
+        }
+    }
+    ReleaseArray(row);
+    return written && out.Finish();
 }
 
 }  // namespace
 
 void CropBitmapFile(const char16_t* source, const char16_t* destination, std::int32_t width,
                     std::int32_t height, std::int32_t left, std::int32_t top) noexcept {
-    BitmapImage sourceImage;
-    BitmapImage outputImage;
-    {
-        NarrowPath sourcePath(source);
-        sourceImage.LoadFromFile(sourcePath.Text());
-    }
-
-    // A rectangle below 1 x 1 leaves the output at its default single pixel, which is still
-    // stored. One that is real but cannot be held must not pass for a result: nothing is
+    // A rectangle below 1 x 1 stores the single white pixel of an image never sized. One
+    // that is real but larger than an image may be must not pass for a result: nothing is
     // stored, and an existing destination stays as it was.
-    const bool sized = outputImage.Resize(width, height);
-    if (!sized && width >= 1 && height >= 1) {
+    const bool real = width >= 1 && height >= 1;
+    if (real && std::int64_t{width} * height > kMaxPixelCount) {
         return;
     }
-    // Every output pixel takes its colour from one source pixel and no two images share a
-    // pixel, so the order of the copy does not show in the result: row by row it walks
-    // both grids the way they lie in memory.
-    for (std::int32_t y = 0; sized && y < height; ++y) {
-        CopyRow(sourceImage, outputImage, left, ClampedSum(top, y, sourceImage.Height()), y);
+    Source input(real ? source : nullptr);
+    Stream* output = nullptr;
+    {
+        NarrowPath destinationPath(destination);
+        output = OpenStream(destinationPath.Text(), "wb");
     }
-
-    NarrowPath destinationPath(destination);
-    outputImage.SaveToFile(destinationPath.Text());
+    if (output == nullptr) {
+        return;
+    }
+    const std::int32_t outWidth = real ? width : 1;
+    const std::int32_t outHeight = real ? height : 1;
+    const bool written =
+        WritePreamble(output, 24, outWidth, outHeight, 0, 0, nullptr) &&
+        WriteRows(input, output, outWidth, outHeight, real ? left : 0, real ? top : 0);
+    // The source is let go first, so that a destination that is the source itself is
+    // replaced only once every byte of it has been read.
+    CloseStream(input.stream);
+    input.stream = nullptr;
+    if (written) {
+        CloseStream(output);
+    } else {
+        AbandonStream(output);
+    }
 }
 
 }  // namespace zoro
