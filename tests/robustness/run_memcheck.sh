@@ -10,9 +10,10 @@ command -v valgrind > /dev/null || { echo "valgrind is not installed" >&2; exit 
 
 export ZORO_TEST_TMP="$build/tests/tmp"
 mkdir -p "$ZORO_TEST_TMP"
-# The largest grids take a gigabyte each; memcheck adds nothing there that the address
-# sanitizer build does not already check.
-filter='-HostileFile.TheLargestGrids*'
+# The largest grids take a gigabyte each, and the crop's every-cut comparison makes some
+# fifty thousand files; memcheck adds nothing there that the address sanitizer build does
+# not already check.
+filter='-HostileFile.TheLargestGrids*:CropStream.GivesTheWholeImageCropForEveryCut*'
 
 status=0
 programs=$(find "$build/tests" -type f -perm -u+x -name '*_tests' | sort)
