@@ -57,6 +57,9 @@ void LimitWritesForTesting(long long bytes) noexcept;
 void* AllocateArray(std::size_t bytes) noexcept;
 void ReleaseArray(void* block) noexcept;
 
+// The pixel grid of an image, which may be large; released with ReleaseArray.
+void* AllocateGrid(std::size_t bytes) noexcept;
+
 // Number of 16-bit units before the terminator.
 std::size_t WideStringLength(const char16_t* text) noexcept;
 

@@ -66,7 +66,7 @@ bool BitmapImage::ReplaceGrid(std::int32_t newWidth, std::int32_t newHeight) {
     Pixel* grid = &single_;
     if (count > 1) {
         // The new grid is allocated before the old one goes, so a refusal changes nothing.
-        grid = static_cast<Pixel*>(AllocateArray(static_cast<std::size_t>(count) * sizeof(Pixel)));
+        grid = static_cast<Pixel*>(AllocateGrid(static_cast<std::size_t>(count) * sizeof(Pixel)));
         if (grid == nullptr) {
             return false;
         }

@@ -1,7 +1,7 @@
 // Crops any bytes through the module's code. Input: width and height (one byte each),
 // left and top (four bytes each), then the source file. The output must be a 24-bit file
 // of the rectangle whose every pixel is the clamped source pixel, or 1 x 1 for an empty
-// rectangle.
+// rectangle, and byte for byte the file of the whole-image crop.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 #include "export/crop_bitmap.h"
 #include "fuzz/fuzz_support.h"
 #include "image/bitmap_image.h"
+#include "support/reference_crop.h"
 
 using zoro::BitmapImage;
 
@@ -23,6 +24,7 @@ std::int32_t Clamp(std::int64_t position, std::int32_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const zoro::fuzz::ScratchFile source("crop-source.bmp");
     static const zoro::fuzz::ScratchFile output("crop-output.bmp");
+    static const zoro::fuzz::ScratchFile reference("crop-reference.bmp");
     static const std::u16string sourcePath(source.Path(),
                                            source.Path() + std::strlen(source.Path()));
     static const std::u16string outputPath(output.Path(),
@@ -40,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.Write(parameters.Rest(), parameters.RestSize());
 
     zoro::CropBitmapFile(sourcePath.c_str(), outputPath.c_str(), width, height, left, top);
+    zoro::ReferenceCrop(source.Path(), reference.Path(), width, height, left, top);
+    ZORO_FUZZ_CHECK(zoro::fuzz::ReadAll(output.Path()) == zoro::fuzz::ReadAll(reference.Path()));
 
     BitmapImage picture;
     picture.LoadFromFile(source.Path());

@@ -46,6 +46,19 @@ class ScratchFile {
     std::string path_;
 };
 
+// The bytes of a file; an empty string for a file that does not exist.
+inline std::string ReadAll(const char* path) {
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path, "rb")) {
+        char piece[4096];
+        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
+            bytes.append(piece, got);
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 // Takes little-endian values off the front of the input; past its end every value is 0.
 class Parameters {
   public:

@@ -1,11 +1,16 @@
 #include "export/platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -76,6 +81,74 @@ TEST_F(StreamTest, LargeAndSmallReadsInterleaveInOrder) {
     EXPECT_EQ(ReadItems(got.data() + at, 1, bytes.size() - at, s), bytes.size() - at);
     EXPECT_EQ(got, bytes);
     CloseStream(s);
+}
+
+// A skip is a read whose bytes are not handed out: the same count, the same end-of-file
+// rule and the same next byte, whether the file is seeked in or, as a pipe, read through;
+// the last bytes passed over come back on request.
+TEST_F(StreamTest, SkippingIsReadingWithoutTheBytes) {
+    ::signal(SIGPIPE, SIG_IGN);            // a stream closed before the pipe is drained
+    constexpr std::size_t kSize = 200000;  // more than the stream's buffer holds
+    std::vector<std::uint8_t> bytes(kSize);
+    for (std::size_t i = 0; i < kSize; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 % 253);
+    }
+    const std::string file = Make("file.bin", bytes);
+    const std::string pipe = dir_.File("pipe.bin");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::size_t readFirst;  // bytes read before the skip
+        std::uint64_t skip;
+        std::size_t tail;
+    } cases[] = {
+        {0, 0, 4},       {10, 5, 4},          {10, 3, 8},     {0, 150000, 4},
+        {70000, 100, 2}, {10, kSize - 10, 4}, {10, kSize, 4}, {100, ~std::uint64_t{0}, 8},
+        {kSize, 1, 4},   {5, 1, 0},
+    };
+    for (const std::string& path : {file, pipe}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((path == pipe ? "pipe, " : "file, ") + std::to_string(c.readFirst) +
+                         " read, " + std::to_string(c.skip) + " skipped");
+            std::thread writer;
+            if (path == pipe) {
+                writer = std::thread([&] {
+                    const int fd = ::open(pipe.c_str(), O_WRONLY);
+                    for (std::size_t done = 0; fd >= 0 && done < kSize;) {
+                        const ssize_t put = ::write(fd, bytes.data() + done, kSize - done);
+                        if (put <= 0) {
+                            break;
+                        }
+                        done += static_cast<std::size_t>(put);
+                    }
+                    ::close(fd);
+                });
+            }
+            Stream* s = OpenStream(path.c_str(), "rb");
+            ASSERT_NE(s, nullptr);
+            std::vector<std::uint8_t> first(c.readFirst + 1);
+            ASSERT_EQ(ReadItems(first.data(), 1, c.readFirst, s), c.readFirst);
+            std::uint8_t tail[kMaxSkipTail] = {};
+            const std::uint64_t held = kSize - c.readFirst;
+            const std::uint64_t expected = c.skip < held ? c.skip : held;
+            EXPECT_EQ(SkipBytes(s, c.skip, tail, c.tail), expected);
+            EXPECT_EQ(EndOfStream(s), c.skip > held);
+            const std::size_t tailHeld = std::min<std::size_t>(c.tail, expected);
+            const std::size_t end = c.readFirst + expected;
+            EXPECT_EQ(std::vector<std::uint8_t>(tail, tail + tailHeld),
+                      std::vector<std::uint8_t>(
+                          bytes.begin() + static_cast<std::ptrdiff_t>(end - tailHeld),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+            std::uint8_t next = 0;
+            EXPECT_EQ(ReadItems(&next, 1, 1, s), end < kSize ? 1u : 0u);
+            if (end < kSize) {
+                EXPECT_EQ(next, bytes[end]);
+            }
+            CloseStream(s);
+            if (writer.joinable()) {
+                writer.join();
+            }
+        }
+    }
 }
 
 TEST_F(StreamTest, WriteReplacesTheFileOnlyOnClose) {

@@ -1,0 +1,93 @@
+// The layout routines below the codecs: the fast 24-bit moves held to their portable
+// fallback, and indexed rows that start inside a byte.
+#include "bmp/row_layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zoro {
+namespace {
+
+std::vector<std::uint8_t> Noise(std::size_t count, unsigned seed) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+std::vector<Pixel> NoisePixels(std::size_t count, unsigned seed) {
+    const std::vector<std::uint8_t> bytes = Noise(4 * count, seed);
+    std::vector<Pixel> pixels(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        pixels[i] = Pixel{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+    }
+    return pixels;
+}
+
+// Counts around every step of the wide paths; the guard past the row shows any byte
+// written beyond the pixels.
+TEST(RowLayouts, TheFast24BitMovesGiveWhatThePortableOnesGive) {
+    for (std::int32_t count = 0; count < 40; ++count) {
+        SCOPED_TRACE(std::to_string(count) + " pixels");
+        const auto n = static_cast<std::size_t>(count);
+        const std::vector<std::uint8_t> stored = Noise(3 * n + 16, 7u + static_cast<unsigned>(count));
+        for (Alpha alpha : {Alpha::kKeep, Alpha::kZero}) {
+            std::vector<Pixel> fast = NoisePixels(n + 4, 3), portable = fast;
+            UnpackBgr(stored.data(), count, fast.data(), alpha);
+            portable::UnpackBgr(stored.data(), count, portable.data(), alpha);
+            EXPECT_EQ(fast, portable);
+            const std::vector<Pixel> before = NoisePixels(n + 4, 3);
+            for (std::size_t x = 0; x < n; ++x) {
+                const std::uint8_t expectedAlpha = alpha == Alpha::kKeep ? before[x].alpha : 0;
+                EXPECT_EQ(fast[x], (Pixel{stored[3 * x], stored[3 * x + 1], stored[3 * x + 2],
+                                          expectedAlpha}));
+            }
+            EXPECT_EQ(std::vector<Pixel>(fast.begin() + count, fast.end()),
+                      std::vector<Pixel>(before.begin() + count, before.end()));
+        }
+        const std::vector<Pixel> pixels = NoisePixels(n, 11u + static_cast<unsigned>(count));
+        std::vector<std::uint8_t> fast(3 * n + 16, 0xEE), portable = fast;
+        PackBgr(pixels.data(), count, fast.data());
+        portable::PackBgr(pixels.data(), count, portable.data());
+        EXPECT_EQ(fast, portable);
+        for (std::size_t i = 3 * n; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i], 0xEE);
+        }
+    }
+}
+
+// A span that starts at any pixel of a packed byte gives the same colours as the whole
+// row from its start.
+TEST(RowLayouts, IndexedSpansMayStartInsideAByte) {
+    Pixel palette[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        palette[i] = Pixel{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                           static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i / 2)};
+    }
+    const std::vector<std::uint8_t> bytes = Noise(16, 5);
+    for (std::int32_t bits : {1, 4, 8}) {
+        const IndexedRowUnpacker unpacker(palette, bits);
+        const std::int32_t perByte = 8 / bits;
+        std::vector<Pixel> whole(128);
+        unpacker.Unpack(bytes.data(), 0, 16 * perByte, whole.data());
+        for (std::int32_t first = 0; first < 3 * perByte; ++first) {
+            for (std::int32_t count = 1; first + count <= 16 * perByte && count < 20; ++count) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(count) + " from " +
+                             std::to_string(first));
+                std::vector<Pixel> span(static_cast<std::size_t>(count));
+                unpacker.Unpack(bytes.data() + first / perByte, first % perByte, count,
+                                span.data());
+                EXPECT_EQ(span,
+                          std::vector<Pixel>(whole.begin() + first, whole.begin() + first + count));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zoro
