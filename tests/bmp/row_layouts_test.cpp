@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,10 @@ std::vector<std::uint8_t> Noise(std::size_t count, unsigned seed) {
 }
 
 std::vector<Pixel> NoisePixels(std::size_t count, unsigned seed) {
-    const std::vector<std::uint8_t> bytes = Noise(4 * count, seed);
-    std::vector<Pixel> pixels(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        pixels[i] = Pixel{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
-    }
+    const std::vector<std::uint8_t> bytes = Noise(4 * count + 4, seed);
+    std::vector<Pixel> pixels(count + 1);
+    std::memcpy(static_cast<void*>(pixels.data()), bytes.data(), 4 * pixels.size());
+    pixels.pop_back();
     return pixels;
 }
 
