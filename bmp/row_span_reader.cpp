@@ -7,7 +7,8 @@
 namespace zoro {
 
 RowSpanReader::RowSpanReader(Stream* stream, const PixelDataLayout& layout, const Pixel* palette,
-                             std::int32_t first, std::int32_t last) noexcept
+                             std::int32_t first, std::int32_t last, std::int64_t firstRow,
+                             std::int64_t lastRow) noexcept
     : stream_(stream),
       layout_(layout),
       indexed_(palette, IsIndexedDepth(layout.depth) ? layout.depth : 8),
@@ -19,24 +20,28 @@ RowSpanReader::RowSpanReader(Stream* stream, const PixelDataLayout& layout, cons
           (static_cast<std::uint64_t>(last + 1) * static_cast<std::uint64_t>(layout.depth) + 7) /
               8 -
           spanStart_)),
-      bytes_(static_cast<std::uint8_t*>(AllocateArray(spanBytes_))) {}
+      bytes_(static_cast<std::uint8_t*>(AllocateArray(spanBytes_))),
+      row_(firstRow),
+      firstRow_(firstRow),
+      lastRow_(lastRow) {}
 
 RowSpanReader::~RowSpanReader() {
     ReleaseArray(bytes_);
 }
 
-void RowSpanReader::Read(std::int64_t fileRow, Pixel* span) {
-    std::size_t got = 0;
-    if (Pass(static_cast<std::uint64_t>(fileRow - nextRow_) * rowBytes_) && Pass(spanStart_)) {
-        got = Take(spanBytes_);
-        if (got == spanBytes_) {
-            Pass(rowBytes_ - spanStart_ - spanBytes_);
-        }
+void RowSpanReader::Next(Pixel* span) {
+    if (row_ == firstRow_) {
+        Pass(static_cast<std::uint64_t>(firstRow_) * rowBytes_ + spanStart_);
     }
-    nextRow_ = fileRow + 1;
+    // One pass over the rest of the row and the start of the next one, up to its span.
+    const std::uint64_t rest = rowBytes_ - spanBytes_ - spanStart_;
+    const std::size_t got = Take(spanBytes_);
+    if (got == spanBytes_) {
+        Pass(rest + (row_ < lastRow_ ? spanStart_ : 0));
+    }
     // Only the 16-bit reads decode the pixels of a row that was cut; elsewhere a row
     // counts only if every byte of it arrived, padding included.
-    const bool whole = position_ == static_cast<std::uint64_t>(nextRow_) * rowBytes_;
+    const bool whole = position_ >= static_cast<std::uint64_t>(++row_) * rowBytes_;
     Decode(layout_.depth == 16 ? got : whole ? spanBytes_ : 0, span);
 }
 

@@ -11,26 +11,27 @@
 
 namespace zoro {
 
-// Rows are asked for in file order (bottom row first), each at most once; the rows in
-// between are passed over without being read wherever the stream allows it. A cut file
+// Rows come in file order (bottom row first); what lies outside the span is passed over
+// without being read wherever the stream allows it. A cut file
 // gives what the reader gives: the first row that does not arrive whole and every row
 // after it are white; at 16 bits, each pixel whose word did not arrive takes the colour
 // of the word the reads left behind.
 class RowSpanReader {
   public:
     // `stream` stands at the first stored row; `palette` holds 256 colours for indexed
-    // files. The span is columns `first` to `last` of the layout's width.
+    // files. The span is columns `first` to `last`, of stored rows `firstRow` (0 is the
+    // bottom row) to `lastRow`.
     RowSpanReader(Stream* stream, const PixelDataLayout& layout, const Pixel* palette,
-                  std::int32_t first, std::int32_t last) noexcept;
+                  std::int32_t first, std::int32_t last, std::int64_t firstRow,
+                  std::int64_t lastRow) noexcept;
     ~RowSpanReader();
     RowSpanReader(const RowSpanReader&) = delete;
     RowSpanReader& operator=(const RowSpanReader&) = delete;
 
     bool Allocated() const { return bytes_ != nullptr; }
 
-    // The span's pixels of stored row `fileRow` (0 is the bottom row), past every row asked
-    // for before.
-    void Read(std::int64_t fileRow, Pixel* span);
+    // The span's pixels of the next row.
+    void Next(Pixel* span);
 
   private:
     bool Pass(std::uint64_t count);
@@ -41,13 +42,15 @@ class RowSpanReader {
     Stream* stream_;
     PixelDataLayout layout_;
     IndexedRowUnpacker indexed_;
-    std::int32_t count_;          // pixels in the span
-    std::int32_t phase_;          // the span's first pixel within its first byte
-    std::uint64_t rowBytes_;      // stored bytes of a row
-    std::uint64_t spanStart_;     // first byte of the span within a row
-    std::size_t spanBytes_;       // bytes that hold the span
-    std::uint8_t* bytes_;         // the span's bytes of one row
-    std::int64_t nextRow_ = 0;    // the row the stream stands at, or within
+    std::int32_t count_;       // pixels in the span
+    std::int32_t phase_;       // the span's first pixel within its first byte
+    std::uint64_t rowBytes_;   // stored bytes of a row
+    std::uint64_t spanStart_;  // first byte of the span within a row
+    std::size_t spanBytes_;    // bytes that hold the span
+    std::uint8_t* bytes_;      // the span's bytes of one row
+    std::int64_t row_;         // the next row
+    std::int64_t firstRow_;
+    std::int64_t lastRow_;
     std::uint64_t position_ = 0;  // bytes into the pixel data
     LastWord word_;
 };

@@ -94,7 +94,13 @@ bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t 
     for (std::int32_t i = 0; i < 256; ++i) {
         palette[i] = source.palette.PaletteEntry(i);
     }
-    RowSpanReader rows(source.stream, layout, palette, first, last);
+    // Output rows go bottom row first, as do stored rows, and the source rows they need
+    // are the stored rows between those of the output's bottom and top rows.
+    const std::int32_t bottomY = ClampedSum(top, std::int64_t{height} - 1, layout.height);
+    const std::int32_t topY = ClampedSum(top, 0, layout.height);
+    RowSpanReader rows(source.stream, layout, palette, first, last,
+                       std::int64_t{layout.height} - 1 - bottomY,
+                       std::int64_t{layout.height} - 1 - topY);
     RowBlockWriter out(output, static_cast<std::size_t>(StoredRowBytes(width, 24)), height);
     Pixel* row =
         static_cast<Pixel*>(AllocateArray(static_cast<std::size_t>(width) * sizeof(Pixel)));
@@ -104,7 +110,7 @@ bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t 
         const std::int32_t sourceY = ClampedSum(top, y, layout.height);
         if (sourceY != rowMade) {
             if (source.readable) {
-                rows.Read(layout.height - 1 - std::int64_t{sourceY}, row + spanAt);
+                rows.Next(row + spanAt);
             } else {
                 row[spanAt] = kWhite;
             }

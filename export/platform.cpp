@@ -1,5 +1,6 @@
 #include "export/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,7 @@ constexpr Handle kNoHandle = -1;
 #endif
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kDirectReadBytes = 8 * 1024;
 
 // ---- The operating system's file calls, one small function each ----
 
@@ -75,20 +77,14 @@ bool CloseHandleOf(Handle handle) {
     return CloseHandle(handle) != 0;
 }
 
-// Only files on disk have a size and a position that a skip may move.
-bool IsSeekable(Handle handle) {
-    return GetFileType(handle) == FILE_TYPE_DISK;
-}
-
-bool SizeAndPosition(Handle handle, std::uint64_t& size, std::uint64_t& position) {
-    LARGE_INTEGER length, here, zero;
-    zero.QuadPart = 0;
-    if (!GetFileSizeEx(handle, &length) || !SetFilePointerEx(handle, zero, &here, FILE_CURRENT) ||
-        length.QuadPart < 0 || here.QuadPart < 0) {
+// The size of a file on disk; false for anything else, which has no size to seek within.
+bool SizeOf(Handle handle, std::uint64_t& size) {
+    LARGE_INTEGER length;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &length) ||
+        length.QuadPart < 0) {
         return false;
     }
     size = static_cast<std::uint64_t>(length.QuadPart);
-    position = static_cast<std::uint64_t>(here.QuadPart);
     return true;
 }
 
@@ -185,20 +181,13 @@ bool CloseHandleOf(Handle handle) {
     return ::close(handle) == 0 || errno == EINTR;
 }
 
-// Only regular files have a size and a position that a skip may move.
-bool IsSeekable(Handle handle) {
+// The size of a regular file; false for anything else, which has no size to seek within.
+bool SizeOf(Handle handle, std::uint64_t& size) {
     struct stat info;
-    return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool SizeAndPosition(Handle handle, std::uint64_t& size, std::uint64_t& position) {
-    struct stat info;
-    const off_t here = ::lseek(handle, 0, SEEK_CUR);
-    if (::fstat(handle, &info) != 0 || here < 0 || info.st_size < 0) {
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
         return false;
     }
     size = static_cast<std::uint64_t>(info.st_size);
-    position = static_cast<std::uint64_t>(here);
     return true;
 }
 
@@ -309,9 +298,11 @@ void RemoveFile(const std::string& path) {
 struct Stream {
     Handle handle = kNoHandle;
     bool writing = false;
-    bool atEnd = false;     // the end-of-file indicator
-    bool seekable = false;  // reading a file whose size is known, so skips may seek
-    bool failed = false;    // a write or flush was refused
+    bool atEnd = false;       // the end-of-file indicator
+    bool seekable = false;    // reading a file with a size, so skips may seek
+    std::uint64_t size = 0;   // seekable: the file's size when last asked
+    std::uint64_t where = 0;  // seekable: the handle's position in the file
+    bool failed = false;      // a write or flush was refused
     unsigned char* buffer = nullptr;
     std::size_t begin = 0;  // reading: next unread byte in the buffer
     std::size_t end = 0;    // reading: bytes in the buffer; writing: bytes pending
@@ -399,7 +390,7 @@ Stream* OpenStream(const char* path, const char* mode) noexcept {
         Destroy(stream);
         return nullptr;
     }
-    stream->seekable = !writing && IsSeekable(stream->handle);
+    stream->seekable = !writing && SizeOf(stream->handle, stream->size);
     return stream;
 }
 
@@ -422,9 +413,10 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
             have += take;
             continue;
         }
-        // Large requests go straight to the caller's buffer; small ones refill ours.
+        // Requests of a few pages or more go straight to the caller's buffer, so a reader
+        // that skips between them is not read ahead for; small ones refill ours.
         long long got;
-        if (wanted - have >= kBufferSize) {
+        if (wanted - have >= kDirectReadBytes) {
             got = ReadSome(stream->handle, out + have, wanted - have);
             if (got > 0) {
                 have += static_cast<std::size_t>(got);
@@ -434,6 +426,7 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
             stream->begin = 0;
             stream->end = got > 0 ? static_cast<std::size_t>(got) : 0;
         }
+        stream->where += got > 0 ? static_cast<std::uint64_t>(got) : 0;
         if (got <= 0) {
             stream->atEnd = true;
             break;
@@ -494,6 +487,7 @@ class Tail {
     }
 
     void CopyTo(std::uint8_t* out) const { std::memcpy(out, bytes_, held_); }
+    std::size_t Wanted() const { return wanted_; }
 
   private:
     std::size_t wanted_;
@@ -501,23 +495,22 @@ class Tail {
     unsigned char bytes_[kMaxSkipTail];
 };
 
-// Moves a seekable stream `count` bytes on, or to its end if that comes first; the last
-// bytes passed over are read back for `tail`. Returns how far it moved.
+// Moves a seekable stream with nothing buffered `count` bytes on, or to the end of the file
+// if that comes first; the last bytes passed over are read back for `tail`. The size is
+// asked again only when the skip would pass it, in case the file has grown.
 bool SeekOn(Stream* stream, std::uint64_t count, Tail& tail, std::uint64_t& moved) {
-    std::uint64_t size = 0, position = 0;
-    if (!SizeAndPosition(stream->handle, size, position)) {
+    const std::uint64_t here = stream->where;
+    if (count > stream->size - std::min(stream->size, here) &&
+        !SizeOf(stream->handle, stream->size)) {
         return false;
     }
-    moved = size > position ? size - position : 0;
-    if (moved > count) {
-        moved = count;
-    }
+    moved = std::min(count, stream->size - std::min(stream->size, here));
     unsigned char last[kMaxSkipTail];
-    const std::uint64_t back = moved < sizeof last ? moved : sizeof last;
-    if (!SeekTo(stream->handle, position + moved - back)) {
+    const std::uint64_t back = std::min<std::uint64_t>(moved, tail.Wanted());
+    if (!SeekTo(stream->handle, here + moved - back)) {
         return false;
     }
-    stream->begin = stream->end = 0;
+    stream->where = here + moved - back;
     std::uint64_t got = 0;
     while (got < back) {
         const long long piece =
@@ -527,6 +520,7 @@ bool SeekOn(Stream* stream, std::uint64_t count, Tail& tail, std::uint64_t& move
         }
         got += static_cast<std::uint64_t>(piece);
     }
+    stream->where += got;
     tail.Add(last, got);
     moved = moved - back + got;
     return true;
@@ -560,6 +554,7 @@ std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
         }
         last.Add(stream->buffer, static_cast<std::uint64_t>(got));
         done += static_cast<std::uint64_t>(got);
+        stream->where += static_cast<std::uint64_t>(got);
     }
     if (done < count) {
         stream->atEnd = true;
