@@ -43,7 +43,7 @@ int RunCrop(const ParsedArguments& arguments) {
         return ReportFailure(kName, error);
     }
     // The module would crop an unreadable source to a white rectangle; that is no result.
-    const std::string unreadable = ReasonSourceUnreadable(source);
+    const std::string unreadable = ReasonSourceUnreadable(source, SourceUse::kCropped);
     if (!unreadable.empty()) {
         return ReportFailure(kName, unreadable + "; nothing was written");
     }

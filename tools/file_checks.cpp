@@ -34,7 +34,7 @@ std::string CompressionReason(const InfoHeader& info) {
     }
 }
 
-std::string SizeReason(const InfoHeader& info) {
+std::string SizeReason(const InfoHeader& info, SourceUse use) {
     if (info.biWidth <= 0) {
         return "the width " + std::to_string(info.biWidth) + " is not positive";
     }
@@ -44,7 +44,7 @@ std::string SizeReason(const InfoHeader& info) {
     if (info.biHeight == 0) {
         return "the height is 0";
     }
-    if (std::int64_t{info.biWidth} * info.biHeight > kMaxPixelCount) {
+    if (use == SourceUse::kLoaded && std::int64_t{info.biWidth} * info.biHeight > kMaxPixelCount) {
         return std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
                " pixels are more than the " + std::to_string(kMaxPixelCount) +
                " pixels an image may hold";
@@ -84,7 +84,7 @@ std::string ReasonHeadersMissing(const std::string& path) {
     return {};
 }
 
-std::string ReasonSourceUnreadable(const std::string& path) {
+std::string ReasonSourceUnreadable(const std::string& path, SourceUse use) {
     struct stat info;
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         return {};
@@ -98,7 +98,7 @@ std::string ReasonSourceUnreadable(const std::string& path) {
     }
     const InfoHeader header = ReadInfoHeader(path.c_str());
     for (const std::string& reason :
-         {CompressionReason(header), DepthReason(header), SizeReason(header)}) {
+         {CompressionReason(header), DepthReason(header), SizeReason(header, use)}) {
         if (!reason.empty()) {
             return Quoted(path) + ": " + reason;
         }

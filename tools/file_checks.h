@@ -15,8 +15,10 @@ std::string ReasonHeadersMissing(const std::string& path);
 
 // Why the library's reader would turn `path` away, judged from the file's headers; empty
 // when it would read it. Anything but a regular file is not looked into (a pipe would
-// lose the bytes read), and passes.
-std::string ReasonSourceUnreadable(const std::string& path);
+// lose the bytes read), and passes. The pixel limit applies only to a source that is
+// loaded whole, not to one that is cropped.
+enum class SourceUse { kLoaded, kCropped };
+std::string ReasonSourceUnreadable(const std::string& path, SourceUse use = SourceUse::kLoaded);
 
 // Enough of a file's identity to tell whether it was replaced or rewritten.
 struct FileStamp {

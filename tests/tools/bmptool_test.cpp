@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/bmp_fixtures.h"
+#include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -148,6 +149,23 @@ TEST_F(BmptoolTest, CropWritesTheRectangleSilently) {
     const std::vector<std::vector<Pixel>> picture = Picture();
     EXPECT_EQ(output.rows,
               (std::vector<std::vector<Pixel>>{{picture[1][0], picture[1][0], picture[1][1]}}));
+}
+
+// The crop does not hold its source, so a source beyond the pixel limit is cropped, while
+// loading it whole is still refused.
+TEST_F(BmptoolTest, CropTakesASourceBeyondThePixelLimitThatConvertRefuses) {
+    BmpHeaders headers;
+    headers.width = 20000;
+    headers.height = 15000;
+    WriteBytes(source_, headers.ToBytes());
+    std::filesystem::resize_file(source_, 54 + std::uintmax_t{60000} * 15000);  // sparse
+    ExpectSilentSuccess(Run({"crop", source_, output_, "2", "1", "19999", "0"}));
+    const Bmp24File output = ParseBmp24(ReadBytes(output_));
+    ASSERT_TRUE(output.valid);
+    EXPECT_EQ(output.rows,
+              (std::vector<std::vector<Pixel>>{{Pixel{0, 0, 0, 0}, Pixel{0, 0, 0, 0}}}));
+    ExpectFailure(Run({"convert", source_, output_, "--depth", "8"}), 1,
+                  "more than the 268435456 pixels");
 }
 
 TEST_F(BmptoolTest, CropSaysWhatItWroteWhenAsked) {
