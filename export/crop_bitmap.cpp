@@ -70,9 +70,8 @@ struct Source {
     Source& operator=(const Source&) = delete;
 };
 
-// One output row from the span of source columns it needs: the span lands where its
-// columns fall, and the parts left and right of the source repeat its first and last
-// column. `span` points into `row`.
+// Completes an output row whose span of source columns stands at `spanAt`: the parts left
+// and right of the source repeat its first and last column.
 void SpreadEdges(Pixel* row, std::int32_t width, std::int32_t spanAt, std::int32_t spanCount) {
     std::fill(row, row + spanAt, row[spanAt]);
     std::fill(row + spanAt + spanCount, row + width, row[spanAt + spanCount - 1]);
