@@ -15,7 +15,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -607,30 +606,11 @@ void* AllocateArray(std::size_t bytes) noexcept {
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
-#if defined(_WIN32) || !defined(MADV_HUGEPAGE)
-
+// Huge pages were tried here: they make a warm load faster, but a host's call after a
+// pause twice as slow, since they come back from the system cold. A grid is a plain block.
 void* AllocateGrid(std::size_t bytes) noexcept {
     return AllocateArray(bytes);
 }
-
-#else
-
-// A large grid is aligned to huge pages and asks for them: filling it then costs one page
-// fault per 2 MiB instead of one per 4 KiB.
-void* AllocateGrid(std::size_t bytes) noexcept {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (bytes < 4 * kHugePage) {
-        return AllocateArray(bytes);
-    }
-    void* block = nullptr;
-    if (::posix_memalign(&block, kHugePage, bytes) != 0) {
-        return nullptr;
-    }
-    ::madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-    return block;
-}
-
-#endif
 
 void ReleaseArray(void* block) noexcept {
     std::free(block);
