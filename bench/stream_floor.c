@@ -20,17 +20,15 @@
 
 enum { kFileHeader = 14, kInfoHeader = 40, kOutputBlock = 1 << 20 };
 
+typedef uint8_t Colour[4]; /* blue, green, red, unused */
+
 typedef struct {
     int32_t width, height;
     uint16_t bits;
     uint32_t compression, offset, header_size, colours_used;
     uint32_t masks[3]; /* red, green, blue */
-    uint8_t palette[256][4];
+    Colour palette[256];
 } Source;
-
-typedef struct {
-    uint32_t mask, shift, width;
-} Channel;
 
 static uint32_t Le32(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -98,37 +96,49 @@ static int ReadHeaders(int fd, Source* s) {
     return s->bits == 8 || s->bits == 16 || s->bits == 24 || s->bits == 32;
 }
 
-static Channel ChannelOf(uint32_t mask) {
-    Channel c = {mask, 0, 0};
-    while (mask != 0 && (mask & 1u) == 0) {
-        mask >>= 1;
-        ++c.shift;
+/* A mask's bits of `word`, widened to 8 bits by shifting them to the top. */
+static uint8_t Widen(uint32_t word, uint32_t mask) {
+    if (mask == 0) {
+        return 0;
     }
-    while (mask & 1u) {
+    while ((mask & 1u) == 0) {
         mask >>= 1;
-        ++c.width;
+        word >>= 1;
     }
-    return c;
+    int width = 0;
+    for (uint32_t rest = mask; rest & 1u; rest >>= 1) {
+        ++width;
+    }
+    word &= mask;
+    return (uint8_t)(width >= 8 ? word >> (width - 8) : word << (8 - width));
 }
 
-static uint8_t Widen(uint32_t word, Channel c) {
-    uint32_t value = (word & c.mask) >> c.shift;
-    return (uint8_t)(c.width >= 8 ? value >> (c.width - 8) : value << (8 - c.width));
+/* The colour of every 16-bit word, so that a row converts by lookup as an indexed one does. */
+static Colour* WordColours(const uint32_t masks[3]) {
+    Colour* colours = malloc(65536 * sizeof(Colour));
+    for (uint32_t word = 0; colours != NULL && word < 65536; ++word) {
+        colours[word][0] = Widen(word, masks[2]);
+        colours[word][1] = Widen(word, masks[1]);
+        colours[word][2] = Widen(word, masks[0]);
+    }
+    return colours;
 }
 
-/* One output row (blue, green, red) from the needed bytes of a source row. */
-static void ConvertRow(const Source* s, const Channel* channels, const uint8_t* in, uint8_t* out,
+/* One output row (blue, green, red) from the needed bytes of a source row; `colours` holds
+ * four bytes for each index or word. */
+static void ConvertRow(uint16_t bits, const uint8_t* colours, const uint8_t* in, uint8_t* out,
                        int32_t width) {
-    for (int32_t x = 0; x < width; ++x, out += 3) {
-        if (s->bits == 8) {
-            memcpy(out, s->palette[in[x]], 3);
-        } else if (s->bits == 16) {
-            uint32_t word = Le16(in + 2 * x);
-            out[0] = Widen(word, channels[2]);
-            out[1] = Widen(word, channels[1]);
-            out[2] = Widen(word, channels[0]);
-        } else {
-            memcpy(out, in + 4 * x, 3);
+    if (bits == 8) {
+        for (int32_t x = 0; x < width; ++x) {
+            memcpy(out + 3 * x, colours + 4 * in[x], 3);
+        }
+    } else if (bits == 16) {
+        for (int32_t x = 0; x < width; ++x) {
+            memcpy(out + 3 * x, colours + 4 * Le16(in + 2 * x), 3);
+        }
+    } else {
+        for (int32_t x = 0; x < width; ++x) {
+            memcpy(out + 3 * x, in + 4 * x, 3);
         }
     }
 }
@@ -157,11 +167,11 @@ static int Crop(int in, int out, const Source* s, const int32_t rect[4]) {
     const off_t source_stride = ((off_t)s->width * s->bits + 31) / 32 * 4;
     const uint32_t stride = ((uint32_t)width * 3 + 3) / 4 * 4;
     const size_t span = (size_t)width * bytes;
-    const Channel channels[3] = {ChannelOf(s->masks[0]), ChannelOf(s->masks[1]),
-                                 ChannelOf(s->masks[2])};
+    Colour* words = s->bits == 16 ? WordColours(s->masks) : NULL;
+    const uint8_t* colours = s->bits == 16 ? words[0] : s->palette[0];
     uint8_t* block = malloc(kOutputBlock > stride ? kOutputBlock : stride);
     uint8_t* row = s->bits == 24 ? NULL : malloc(span);
-    if (block == NULL || (s->bits != 24 && row == NULL)) {
+    if (block == NULL || (s->bits != 24 && row == NULL) || (s->bits == 16 && words == NULL)) {
         return Fail("out of memory");
     }
     size_t filled = kFileHeader + kInfoHeader;
@@ -181,7 +191,7 @@ static int Crop(int in, int out, const Source* s, const int32_t rect[4]) {
             return Fail("short read");
         }
         if (s->bits != 24) {
-            ConvertRow(s, channels, row, target, width);
+            ConvertRow(s->bits, colours, row, target, width);
         }
         memset(target + 3 * (size_t)width, 0, stride - 3 * (size_t)width);
         filled += stride;
@@ -189,6 +199,7 @@ static int Crop(int in, int out, const Source* s, const int32_t rect[4]) {
     if (write(out, block, filled) != (ssize_t)filled) {
         return Fail("cannot write");
     }
+    free(words);
     free(row);
     free(block);
     return 0;
