@@ -693,9 +693,18 @@ def run_part(part, args, programs, variants, inputs, rect, work):
                           args.runs, args.pause)
         check_crops(results, tools, depth)
     return {"runs": args.runs, "pause": args.pause, "results": results,
-            "commit": first_line(["git", "-C", str(ROOT), "describe", "--always", "--dirty"]),
+            "commit": source_version(),
             "when": time.strftime("%Y-%m-%d %H:%M"),
             "load": [load_before, os.getloadavg()[0]]}
+
+
+def source_version():
+    """The commit measured, marked when the sources differ from it; the results this script
+    writes do not count."""
+    commit = first_line(["git", "-C", str(ROOT), "rev-parse", "--short", "HEAD"])
+    changed = subprocess.run(["git", "-C", str(ROOT), "status", "--porcelain", "--", ".",
+                              ":!bench/results"], capture_output=True, text=True).stdout
+    return commit + ("-dirty" if changed.strip() else "")
 
 
 def load_results(path, size, rect, fresh):
