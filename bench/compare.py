@@ -608,7 +608,7 @@ def draw_chart(data, mode, path):
             values = [results.get(n, {}).get(key, 0) for n in names]
             bars = axis.barh(positions, values, height, label="%s-bit input" % depth,
                              color=colours.get(depth))
-            axis.bar_label(bars, fmt="%.2f" if key == "median" else "%.0f", fontsize=7,
+            axis.bar_label(bars, fmt="%.3f" if key == "median" else "%.0f", fontsize=7,
                            padding=2)
     axes[0].set_yticks(range(len(names)), names)
     axes[0].invert_yaxis()
