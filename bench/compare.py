@@ -2,9 +2,9 @@
 """Crops the same picture with bmptool and with the other tools installed here, and reports
 how long each takes and how much memory it needs, as a host that calls the module meets it.
 
-    python3 bench/compare.py --parts 24,convert   # cold: about 4 minutes
-    python3 bench/compare.py --parts 8,16         # cold: about 5.5 minutes
-    python3 bench/compare.py --mode warm          # back to back, every part: about 4 minutes
+    python3 bench/compare.py --parts 24,convert   # cold: about 3.5 minutes
+    python3 bench/compare.py --parts 8,16         # cold: about 5 minutes
+    python3 bench/compare.py --mode warm          # back to back, every part: about 2 minutes
     python3 bench/compare.py --summary            # the README's tables from the results
 
 Every part cold in one run takes about 8.5 minutes; the first two lines split it.
