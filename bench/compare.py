@@ -1,24 +1,44 @@
 #!/usr/bin/env python3
 """Crops the same picture with bmptool and with the other tools installed here, and reports
-how long each takes and how much memory it needs.
+how long each takes and how much memory it needs, as a host that calls the module meets it.
 
-    python3 bench/compare.py            # configures and builds build/release when needed
+    python3 bench/compare.py --parts 24,convert   # cold: about 3.5 minutes
+    python3 bench/compare.py --parts 8,16         # cold: about 5 minutes
+    python3 bench/compare.py --mode warm          # back to back, every part: about 2 minutes
+    python3 bench/compare.py --summary            # the README's tables from the results
 
-Every tool runs as a whole process from a warm page cache, once to warm up and then several
-times in a row (or taking turns with --interleave); the table gives the median wall time,
-the peak resident memory and both as a ratio to ours.
-Each output is decoded independently and must hold the same pixels as ours, so that no
-tool is timed doing less work. The floor is what no decoder can beat: reading the input
-and writing a file of the output's size without looking at a byte.
+Every part cold in one run takes about 8.5 minutes; the first two lines split it.
 
-Results go to bench/results/: comparison.md (the table and the machine it ran on),
-comparison.json (every measurement) and comparison.png (the chart).
+Two ways of running (--mode):
+- cold, the headline: before every timed run the machine stays idle for --pause seconds (5)
+  after writing back what the last run left, so that the memory the next process gets has
+  been handed back to the virtual machine's host and is backed afresh, as when a host calls
+  the module now and then. The tools take turns, one run each per round, the order turning
+  by one each round. Median of --runs (3) runs after one untimed round.
+- warm: each tool runs once to warm up and then --runs (5) times in a row, as a benchmark
+  runner does; the memory one run frees is still backed when the next begins.
+In both the input is read from a warm page cache, and every run writes a new file.
+
+The parts (--parts, default all): the crop of the centre quarter out of the picture at 24,
+8 and 16 bits, and `convert`: loading and saving the whole 24-bit picture with bmptool and
+with Pillow. Every output is decoded by bmp_planes.py and must hold the same pixels as ours,
+so that no tool is timed doing less work. Beside the tools stand two floors: "floor: read
+whole file" reads the input and writes a file of the output's size without looking at a
+byte; "floor: needed bytes only" (zoro_stream_floor) reads only the bytes of the rectangle's
+rows and columns and writes them as rows, the least a crop that streams can do.
+
+Results go to bench/results/: comparison.json keeps every part and mode measured so far (a
+run replaces what it measures; --fresh forgets the rest), comparison.md has the tables, and
+comparison.png (cold) and comparison-warm.png the charts.
 """
 
 import argparse
+import ctypes
 import json
+import mmap
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -31,8 +51,14 @@ import bmp_planes  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DEPTHS = (24, 8, 16)
-FLOOR = "floor"
+PARTS = tuple(str(d) for d in DEPTHS) + ("convert",)
+MODES = ("cold", "warm")
 OURS = "bmptool"
+WHOLE_FLOOR = "floor: read whole file"
+STREAM_FLOOR = "floor: needed bytes only"
+NO_HUGE_PAGES = "bmptool, huge pages off"
+MEMORY_TARGET_MIB = 16
+PR_SET_THP_DISABLE = 41
 
 
 # ---- Finding the programs ------------------------------------------------------------
@@ -54,14 +80,16 @@ def find_in_build(build, name):
 
 
 def ensure_built(build, rebuild):
-    """Our two programs in the build folder, configured and built first when asked."""
+    """Our programs in the build folder, configured and built first when asked."""
     if rebuild:
         if not (build / "CMakeCache.txt").exists():
             subprocess.run(["cmake", "--preset", "release", "-B", str(build)], cwd=ROOT,
                            check=True)
         subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "bmptool",
-                        "ZororazORADode", "zoro_make_inputs"], cwd=ROOT, check=True)
-    return find_in_build(build, "bmptool"), find_in_build(build, "zoro_make_inputs")
+                        "ZororazORADode", "zoro_make_inputs", "zoro_stream_floor"], cwd=ROOT,
+                       check=True)
+    return {name: find_in_build(build, name)
+            for name in ("bmptool", "zoro_make_inputs", "zoro_stream_floor")}
 
 
 # ---- The tools -------------------------------------------------------------------------
@@ -69,34 +97,50 @@ def ensure_built(build, rebuild):
 class Tool:
     """One way of making the output from the input: a pipeline of commands."""
 
-    def __init__(self, name, shown, stages, to_stdout=False, missing=None):
+    def __init__(self, name, shown, stages, kind="peer", to_stdout=False, missing=None,
+                 checked=True, no_huge_pages=False):
         self.name = name
         self.shown = shown          # the command as the table prints it
         self.stages = stages        # function (source, destination) -> list of argv
+        self.kind = kind            # "ours", "variant" (another build of ours), "peer", "floor"
         self.to_stdout = to_stdout  # the last stage writes the output to its standard output
         self.missing = missing      # why the tool cannot run here, or None
+        self.checked = checked      # its output must hold the reference's pixels
+        self.no_huge_pages = no_huge_pages
 
 
-def crop_tools(bmptool, rect, output_bytes):
+def need(*programs):
+    absent = [p for p in programs if shutil.which(p) is None]
+    return "not installed: " + ", ".join(absent) if absent else None
+
+
+def our_tools(variants, shown, arguments):
+    """bmptool and every variant of it, each running `bmptool ARGUMENTS(source, destination)`;
+    `variants` are (name, program, no_huge_pages), ours first."""
+    return [Tool(name, "bmptool " + shown,
+                 lambda s, d, program=program: [[str(program)] + arguments(s, d)],
+                 kind=OURS if i == 0 else "variant", no_huge_pages=no_huge_pages,
+                 missing=None if program else "not built")
+            for i, (name, program, no_huge_pages) in enumerate(variants)]
+
+
+def pillow_tool(shown, script):
+    pillow = python_with("PIL")
+    return Tool("Pillow", shown,
+                lambda s, d: [[pillow, "-c", "import sys\nfrom PIL import Image\n" + script, s,
+                               d]],
+                missing=None if pillow else "not installed: python3-pil")
+
+
+def crop_tools(variants, stream_floor, rect, output_bytes):
     width, height, left, top = rect
     geometry = "%dx%d+%d+%d" % rect
-    tools = []
-
-    def need(*programs):
-        absent = [p for p in programs if shutil.which(p) is None]
-        return "not installed: " + ", ".join(absent) if absent else None
-
-    tools.append(Tool(OURS, "bmptool crop IN OUT %d %d %d %d" % rect,
-                      lambda s, d: [[str(bmptool), "crop", s, d] + [str(v) for v in rect]],
-                      missing=None if bmptool else "not built"))
-    pillow = python_with("PIL")
+    numbers = [str(v) for v in rect]
+    tools = our_tools(variants, "crop IN OUT %d %d %d %d" % rect,
+                      lambda s, d: ["crop", s, d] + numbers)
     box = (left, top, left + width, top + height)
-    tools.append(Tool("Pillow", "Image.open(IN).crop(%r).save(OUT)" % (box,),
-                      lambda s, d: [[pillow, "-c",
-                                     "import sys\nfrom PIL import Image\n"
-                                     "Image.open(sys.argv[1]).crop(%r).save(sys.argv[2])" % (box,),
-                                     s, d]],
-                      missing=None if pillow else "not installed: python3-pil"))
+    tools.append(pillow_tool("Image.open(IN).crop(%r).save(OUT)" % (box,),
+                             "Image.open(sys.argv[1]).crop(%r).save(sys.argv[2])" % (box,)))
     tools.append(Tool("ImageMagick", "convert-im6.q16 IN -crop %s +repage OUT" % geometry,
                       lambda s, d: [["convert-im6.q16", s, "-crop", geometry, "+repage", d]],
                       missing=need("convert-im6.q16")))
@@ -111,22 +155,45 @@ def crop_tools(bmptool, rect, output_bytes):
     tools.append(Tool("netpbm", "bmptopnm IN | pamcut %s | ppmtobmp > OUT" % " ".join(cut),
                       lambda s, d: [["bmptopnm", s], ["pamcut"] + cut, ["ppmtobmp"]],
                       to_stdout=True, missing=need("bmptopnm", "pamcut", "ppmtobmp")))
-    tools.append(floor_tool(output_bytes))
+    tools.append(whole_floor(output_bytes))
+    tools.append(Tool(STREAM_FLOOR, "zoro_stream_floor IN OUT %d %d %d %d" % rect,
+                      lambda s, d: [[str(stream_floor), s, d] + numbers], kind="floor",
+                      missing=None if stream_floor else "not built"))
     return tools
 
 
-def floor_tool(output_bytes):
+def convert_tools(variants, input_bytes):
+    tools = our_tools(variants, "convert IN OUT --depth 24",
+                      lambda s, d: ["convert", s, d, "--depth", "24"])
+    tools.append(pillow_tool("Image.open(IN).save(OUT)",
+                             "Image.open(sys.argv[1]).save(sys.argv[2])"))
+    tools.append(whole_floor(input_bytes))
+    return tools
+
+
+def whole_floor(output_bytes):
     """Reads the input into /dev/null and writes `output_bytes` zero bytes, a mebibyte per
     call, so that neither the bytes nor the calls cost more than they must."""
-    return Tool(FLOOR, "dd if=IN of=/dev/null bs=1M; dd if=/dev/zero of=OUT bs=1M (SIZE bytes)",
+    return Tool(WHOLE_FLOOR, "dd if=IN of=/dev/null bs=1M; dd if=/dev/zero of=OUT bs=1M "
+                "(SIZE bytes)",
                 lambda s, d: [["sh", "-c", 'dd if="$1" of=/dev/null bs=1M status=none && '
                                'dd if=/dev/zero of="$3" bs=1M count="$2" iflag=count_bytes '
-                               'status=none', "floor", s, str(output_bytes), d]])
+                               'status=none', "floor", s, str(output_bytes), d]],
+                kind="floor", checked=False)
 
 
 # ---- Measuring -------------------------------------------------------------------------
 
 TIME = "/usr/bin/time"
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def without_huge_pages():
+    """Runs in the child before it starts the command. The flag survives exec and passes
+    to children, so the command gets no transparent huge pages whatever it asks of madvise:
+    the same program, as if it had never asked."""
+    if LIBC.prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_THP_DISABLE) failed")
 
 
 def run_once(tool, source, destination, work):
@@ -139,6 +206,7 @@ def run_once(tool, source, destination, work):
     reports = [work / ("peak-%d.txt" % i) for i in range(len(stages))]
     stages = [[TIME, "-f", "%M", "-o", str(r)] + argv for r, argv in zip(reports, stages)]
     log = work / "stderr.txt"
+    before = without_huge_pages if tool.no_huge_pages else None
     with open(log, "wb") as errors:
         output = open(destination, "wb") if tool.to_stdout else None
         start = time.perf_counter()
@@ -146,7 +214,7 @@ def run_once(tool, source, destination, work):
         upstream = subprocess.DEVNULL
         for i, argv in enumerate(stages):
             last = i == len(stages) - 1
-            process = subprocess.Popen(argv, stdin=upstream, stderr=errors,
+            process = subprocess.Popen(argv, stdin=upstream, stderr=errors, preexec_fn=before,
                                        stdout=(output if tool.to_stdout else subprocess.DEVNULL)
                                        if last else subprocess.PIPE)
             if upstream is not subprocess.DEVNULL:
@@ -164,37 +232,86 @@ def run_once(tool, source, destination, work):
     return seconds, sum(int(r.read_text().split()[-1]) for r in reports)
 
 
-def measure(tools, source, work, label, runs, interleave):
-    """Runs every tool once to warm up and then `runs` times, all runs of a tool one after
-    the other, as a benchmark runner does; with `interleave` the tools take turns instead,
-    so that a disturbance falls on all of them alike. Returns {name: result}."""
+def idle(seconds):
+    """Writes back what earlier runs left and then does nothing, long enough for the host to
+    take back the memory they freed."""
+    os.sync()
+    time.sleep(seconds)
+
+
+def first_touch_ms_per_mib(huge_pages, mebibytes=128):
+    """Milliseconds per MiB that this process pays to touch fresh private memory once, in
+    4 KiB pages or in the transparent huge pages that madvise asks for."""
+    size = mebibytes << 20
+    block = mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
+    if huge_pages:
+        block.madvise(mmap.MADV_HUGEPAGE)
+    view = ctypes.c_char.from_buffer(block)
+    start = time.perf_counter()
+    ctypes.memset(ctypes.addressof(view), 1, size)
+    seconds = time.perf_counter() - start
+    del view
+    block.close()
+    return seconds * 1000 / mebibytes
+
+
+def memory_probe(pause):
+    """How cold "cold" is: the price of fresh memory after an idle pause and right after
+    other memory was freed, in both page sizes."""
+    idle(pause)
+    probe = {"4k_cold": first_touch_ms_per_mib(False)}
+    idle(pause)
+    probe["huge_cold"] = first_touch_ms_per_mib(True)
+    probe["huge_warm"] = first_touch_ms_per_mib(True)
+    probe["4k_warm"] = first_touch_ms_per_mib(False)
+    return probe
+
+
+def file_name(text):
+    return re.sub(r"[^A-Za-z0-9]+", "-", text).strip("-")
+
+
+def measure(tools, source, work, label, mode, runs, pause):
+    """Times every tool `runs` times in the given mode (see the top of this file) and
+    returns {name: result}."""
     with open(source, "rb") as stream:  # into the page cache
         while stream.read(1 << 24):
             pass
     results = {}
     for tool in tools:
-        results[tool.name] = {"shown": tool.shown, "times": [], "peaks": [],
-                              "output": str(work / ("%s-%s.bmp" % (label, tool.name))),
+        results[tool.name] = {"shown": tool.shown, "kind": tool.kind, "times": [], "peaks": [],
+                              "output": str(work / ("%s-%s.bmp" % (label, file_name(tool.name)))),
                               "error": tool.missing}
-    if interleave:
-        order = [(r, tool) for r in range(runs + 1) for tool in tools]
-    else:
-        order = [(r, tool) for tool in tools for r in range(runs + 1)]
-    for round_number, tool in order:
+
+    def run(tool, timed):
         result = results[tool.name]
         if result["error"]:
-            continue
+            return
         output = Path(result["output"])
         if output.exists():
             output.unlink()
+        if timed and mode == "cold":
+            idle(pause)
         try:
             seconds, peak = run_once(tool, source, str(output), work)
-        except (OSError, RuntimeError) as error:
-            result["error"] = "failed: " + str(error).splitlines()[-1][:120]
-            continue
-        if round_number > 0:
+        except (OSError, RuntimeError, subprocess.SubprocessError) as error:
+            result["error"] = "failed: " + (str(error).splitlines() or ["?"])[-1][:120]
+            return
+        if timed:
             result["times"].append(seconds)
             result["peaks"].append(peak)
+
+    if mode == "warm":
+        for tool in tools:
+            for round_number in range(runs + 1):
+                run(tool, round_number > 0)
+    else:
+        for tool in tools:  # programs and their libraries into the page cache
+            run(tool, False)
+        for round_number in range(runs):
+            turn = round_number % len(tools)
+            for tool in tools[turn:] + tools[:turn]:
+                run(tool, True)
     for result in results.values():
         if result["times"]:
             result["median"] = statistics.median(result["times"])
@@ -227,14 +344,11 @@ def first_difference(a, b, width):
     return "sizes differ"
 
 
-def check_pixels(results, reference_name, input_depth):
-    """Marks each result with whether its output holds the reference's pixels."""
-    reference = results.get(reference_name)
-    if not reference or reference["error"]:
-        return
-    width, height, expected = bmp_planes.read_planes(reference["output"])
-    for name, result in results.items():
-        if name in (reference_name, FLOOR) or result["error"]:
+def check_pixels(results, expected, input_depth):
+    """Marks each checked result with whether its output holds the `expected` planes."""
+    width, height, planes_expected = expected
+    for result in results.values():
+        if result["error"] or "same" in result:
             continue
         try:
             got_width, got_height, planes = bmp_planes.read_planes(result["output"])
@@ -244,62 +358,193 @@ def check_pixels(results, reference_name, input_depth):
         if (got_width, got_height) != (width, height):
             result["same"] = "no: %d x %d" % (got_width, got_height)
         elif input_depth == 16:
-            alike = all(widened_alike(e, p) for e, p in zip(expected, planes))
+            alike = all(widened_alike(e, p) for e, p in zip(planes_expected, planes))
             result["same"] = "same samples" if alike else "no: other samples"
         else:
-            differing = [c for c in range(3) if planes[c] != expected[c]]
+            differing = [c for c in range(3) if planes[c] != planes_expected[c]]
             result["same"] = "yes" if not differing else "no: " + first_difference(
-                planes[differing[0]], expected[differing[0]], width)
-    reference["same"] = "reference"
+                planes[differing[0]], planes_expected[differing[0]], width)
+
+
+def check_crops(results, tools, input_depth):
+    """Checks every output against ours, or against the first tool's that worked when ours
+    did not."""
+    checked = {t.name: results[t.name] for t in tools if t.checked}
+    for name, result in results.items():
+        if name not in checked:
+            result["same"] = "-"
+    reference = next((n for n, r in checked.items() if not r["error"]), None)
+    if reference is None:
+        return
+    expected = bmp_planes.read_planes(checked[reference]["output"])
+    checked[reference]["same"] = "reference"
+    check_pixels(checked, expected, input_depth)
+
+
+def check_conversions(results, tools, source):
+    """Checks every output against the input it was made from."""
+    for tool in tools:
+        if not tool.checked:
+            results[tool.name]["same"] = "-"
+    check_pixels(results, bmp_planes.read_planes(source), 24)
 
 
 # ---- Reporting -------------------------------------------------------------------------
+
+MODE_TITLES = {"cold": "Cold: each run after an idle pause, the tools taking turns",
+               "warm": "Back to back: each tool's runs in a row"}
+
+
+def mode_method(mode, section):
+    if mode == "cold":
+        return ("Median of %d runs per tool, each after %g s of idleness, the tools taking "
+                "turns; one untimed round first. Peak memory is the largest of the runs."
+                % (section["runs"], section["pause"]))
+    return ("Median of %d runs per tool after one warm-up run, each tool's runs in a row. "
+            "Peak memory is the largest of the runs." % section["runs"])
+
 
 def ratio(value, base):
     return "%.2f" % (value / base) if base else "-"
 
 
-def table(results, title):
-    """A markdown table of one set of runs; pipes in commands are escaped for the table."""
+def table(results, heading):
+    """A markdown table of one part under the `heading` lines; pipes in commands are escaped
+    for the table."""
     ours = results.get(OURS, {})
-    lines = ["#### " + title, "",
-             "| Tool | Command | Median wall time (s) | Peak memory (MiB) | Time / ours "
-             "| Memory / ours | Same pixels |",
-             "|---|---|---:|---:|---:|---:|---|"]
+    lines = heading + ["",
+             "| Tool | Command | Median wall time (s) | Range (s) | Peak memory (MiB) "
+             "| Time / ours | Memory / ours | Same pixels |",
+             "|---|---|---:|---:|---:|---:|---:|---|"]
     for name, result in results.items():
         shown = result["shown"].replace("|", "\\|")
         if "median" not in result:
-            lines.append("| %s | `%s` | %s | | | | |" % (name, shown, result["error"]))
+            lines.append("| %s | `%s` | %s | | | | | |" % (name, shown, result["error"]))
             continue
-        lines.append("| %s | `%s` | %.3f | %.0f | %s | %s | %s |" % (
-            name, shown, result["median"], result["peak_mib"],
-            ratio(result["median"], ours.get("median")),
-            ratio(result["peak_mib"], ours.get("peak_mib")),
-            "-" if name == FLOOR else result.get("same", "not checked")))
-    return "\n".join(lines) + "\n"
+        lines.append("| %s | `%s` | %.3f | %.3f–%.3f | %.0f | %s | %s | %s |" % (
+            name, shown, result["median"], min(result["times"]), max(result["times"]),
+            result["peak_mib"], ratio(result["median"], ours.get("median")),
+            ratio(result["peak_mib"], ours.get("peak_mib")), result.get("same", "not checked")))
+    return lines + [""]
 
 
-def target_lines(crops, roundtrip):
-    """The performance targets, each with the figures it is judged on."""
-    lines = []
-    results = crops.get(24, {})
+def verdict(met):
+    return "met" if met else "NOT met"
+
+
+def crop_targets(mode, results):
+    """The crop's targets, each with the figures it is judged on."""
     ours = results.get(OURS, {})
-    peers = [r for n, r in results.items() if n not in (OURS, FLOOR) and "median" in r]
-    if "median" in ours and peers:
-        fastest = min(peers, key=lambda r: r["median"])
-        name = next(n for n, r in results.items() if r is fastest)
-        lines.append("- Crop at most half the fastest peer's time (%s, %.3f s): ours %.3f s, "
-                     "%s" % (name, fastest["median"], ours["median"],
-                             "met" if ours["median"] <= fastest["median"] / 2 else "NOT met"))
-        lines.append("- Crop memory no more than %s's (%.0f MiB): ours %.0f MiB, %s" % (
-            name, fastest["peak_mib"], ours["peak_mib"],
-            "met" if ours["peak_mib"] <= fastest["peak_mib"] else "NOT met"))
-    ours, floor = roundtrip.get(OURS, {}), roundtrip.get(FLOOR, {})
+    peers = {n: r for n, r in results.items() if r["kind"] == "peer" and "median" in r}
+    floor = results.get(STREAM_FLOOR, {})
+    if "median" not in ours or not peers or "median" not in floor:
+        return []
+    name = min(peers, key=lambda n: peers[n]["median"])
+    fastest = peers[name]["median"]
+    return [
+        "- Crop, %s: at most 0.2 × the fastest peer's median (%s, %.3f s) and at most 2 × "
+        "the needed-bytes floor's (%.3f s): ours %.3f s (%.2f × and %.2f ×), %s" % (
+            mode, name, fastest, floor["median"], ours["median"], ours["median"] / fastest,
+            ours["median"] / floor["median"],
+            verdict(ours["median"] <= 0.2 * fastest and ours["median"] <= 2 * floor["median"])),
+        "- Crop memory, %s: at most %d MiB: ours %.0f MiB, %s" % (
+            mode, MEMORY_TARGET_MIB, ours["peak_mib"],
+            verdict(ours["peak_mib"] <= MEMORY_TARGET_MIB))]
+
+
+def convert_targets(mode, results):
+    ours, pillow = results.get(OURS, {}), results.get("Pillow", {})
+    floor = results.get(WHOLE_FLOOR, {})
+    lines = []
+    if "median" in ours and "median" in pillow and mode == "cold":
+        lines.append("- Load and save, cold: no slower than Pillow's open and save "
+                     "(%.3f s): ours %.3f s, %s" % (pillow["median"], ours["median"],
+                                                    verdict(ours["median"] <= pillow["median"])))
     if "median" in ours and "median" in floor:
-        lines.append("- Load and save within twice the floor (%.3f s): ours %.3f s, %s" % (
-            floor["median"], ours["median"],
-            "met" if ours["median"] <= 2 * floor["median"] else "NOT met"))
+        lines.append("- Load and save, %s: within twice the whole-file floor (%.3f s): ours "
+                     "%.3f s, %s" % (mode, floor["median"], ours["median"],
+                                     verdict(ours["median"] <= 2 * floor["median"])))
     return lines
+
+
+def section_note(mode, part, section):
+    what = "%s-bit crop" % part if part != "convert" else "load and save"
+    before, after = section["load"]
+    touch = section["first_touch"]
+    pause = ", %g s pauses" % section["pause"] if mode == "cold" else ""
+    return ("- %s, %s: %d runs%s; ours %s; %s; load average %.2f before, %.2f after. Fresh "
+            "memory cost %.2f ms per MiB in 4 KiB pages and %.2f in huge pages after an idle "
+            "pause, %.2f and %.2f right after other memory was freed." % (
+                mode, what, section["runs"], pause, section["commit"], section["when"], before,
+                after, touch["4k_cold"], touch["huge_cold"], touch["4k_warm"],
+                touch["huge_warm"]))
+
+
+def report(data):
+    sections = data["sections"]
+    rect = data["rect"]
+    lines = ["### Cropping %d x %d at left %d, top %d out of the %s picture" % (
+        tuple(rect) + (data["size"],)), ""]
+    for mode in MODES:
+        crops = [(d, sections[mode]["crop%d" % d]) for d in DEPTHS
+                 if "crop%d" % d in sections.get(mode, {})]
+        if crops:
+            lines += ["#### " + MODE_TITLES[mode], "", mode_method(mode, crops[0][1]), ""]
+            for depth, section in crops:
+                lines += table(section["results"], ["##### %d-bit input" % depth])
+    converts = [(m, sections[m]["convert"]) for m in MODES if "convert" in sections.get(m, {})]
+    if converts:
+        lines += ["### Loading and saving the whole 24-bit picture", ""]
+        for mode, section in converts:
+            lines += table(section["results"], ["#### " + MODE_TITLES[mode].split(":")[0], "",
+                                                mode_method(mode, section)])
+    targets = []
+    for mode in MODES:
+        if "crop24" in sections.get(mode, {}):
+            targets += crop_targets(mode, sections[mode]["crop24"]["results"])
+        if "convert" in sections.get(mode, {}):
+            targets += convert_targets(mode, sections[mode]["convert"]["results"])
+    lines += ["### Targets", ""] + (targets or ["- not measured"]) + ["", "### Where and when",
+                                                                       ""]
+    for mode in MODES:
+        for part in PARTS:
+            section = sections.get(mode, {}).get(part if part == "convert" else "crop" + part)
+            if section:
+                lines.append(section_note(mode, part, section))
+    lines += ["", data["machine"], ""]
+    return "\n".join(lines)
+
+
+def summary(data):
+    """The short tables of the 24-bit crop and the load and save line that the README
+    shows, from the results measured so far."""
+    sections = data["sections"]
+    lines = []
+    for mode in MODES:
+        section = sections.get(mode, {}).get("crop24")
+        if not section:
+            continue
+        results = section["results"]
+        ours = results.get(OURS, {})
+        lines += ["%s, 24-bit input. %s" % (MODE_TITLES[mode].split(":")[0],
+                                              mode_method(mode, section)), "",
+                  "| Tool | Median wall time (s) | Peak memory (MiB) | Time / ours |",
+                  "|---|---:|---:|---:|"]
+        for name, result in sorted(results.items(),
+                                   key=lambda item: (item[1]["kind"] == "floor",
+                                                     item[1].get("median", 1e9))):
+            if "median" in result:
+                lines.append("| %s | %.3f | %.0f | %s |" % (
+                    name, result["median"], result["peak_mib"],
+                    ratio(result["median"], ours.get("median"))))
+        lines.append("")
+    converts = [(mode, sections[mode]["convert"]["results"]) for mode in MODES
+                if "convert" in sections.get(mode, {})]
+    for mode, results in converts:
+        figures = ["%s %.3f s" % (n, r["median"]) for n, r in results.items() if "median" in r]
+        lines.append("Loading and saving the whole 24-bit picture, %s: %s." % (
+            MODE_TITLES[mode].split(":")[0].lower(), ", ".join(figures)))
+    return "\n".join(lines) + "\n"
 
 
 def first_line(argv):
@@ -311,7 +556,7 @@ def first_line(argv):
     return text[0] if text else "unknown"
 
 
-def machine_note(load_before, load_after):
+def machine_note():
     cpu = "unknown"
     with open("/proc/cpuinfo") as info:
         for line in info:
@@ -321,9 +566,12 @@ def machine_note(load_before, load_after):
     memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2 ** 30
     system = platform.freedesktop_os_release().get("PRETTY_NAME", "Linux") if hasattr(
         platform, "freedesktop_os_release") else platform.platform()
+    try:
+        huge_pages = Path("/sys/kernel/mm/transparent_hugepage/enabled").read_text().strip()
+    except OSError:
+        huge_pages = "unknown"
     pillow = python_with("PIL")
     versions = [
-        "ours " + first_line(["git", "-C", str(ROOT), "describe", "--always", "--dirty"]),
         "Pillow " + (first_line([pillow, "-c", "import PIL; print(PIL.__version__)"])
                      if pillow else "not installed"),
         first_line(["convert-im6.q16", "-version"]).replace("Version: ", ""),
@@ -331,31 +579,36 @@ def machine_note(load_before, load_after):
         first_line(["vips", "--version"]),
         first_line(["bmptopnm", "--version"]).replace("bmptopnm: Using libnetpbm from ", ""),
     ]
-    return ("Machine: %s, %d cores, %.0f GiB of memory; %s, kernel %s. Load average "
-            "%.2f before the run and %.2f after it. Versions: %s.") % (
-        cpu, os.cpu_count(), memory, system, platform.release(), load_before, load_after,
-        "; ".join(versions))
+    return ("Machine: %s, %d cores, %.0f GiB of memory; %s, kernel %s; transparent huge "
+            "pages: %s. Versions: %s.") % (cpu, os.cpu_count(), memory, system,
+                                           platform.release(), huge_pages, "; ".join(versions))
 
 
-def draw_chart(data, path):
-    """The bar chart: wall time and peak memory of every tool at each input depth."""
+def draw_chart(data, mode, path):
+    """The bar chart of one mode: wall time and peak memory of every tool at each depth."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plot
 
-    depths = [str(d) for d in DEPTHS if str(d) in data["crops"]]
-    names = [n for n in data["crops"][depths[0]] if "median" in data["crops"][depths[0]][n]]
+    sections = data["sections"].get(mode, {})
+    depths = [str(d) for d in DEPTHS if "crop%d" % d in sections]
+    if not depths:
+        return
+    names = []
+    for depth in depths:
+        names += [n for n, r in sections["crop" + depth]["results"].items()
+                  if "median" in r and n not in names]
     figure, axes = plot.subplots(1, 2, figsize=(12, 0.6 * len(names) + 2), sharey=True)
     height = 0.8 / len(depths)
     colours = {"24": "#1f77b4", "8": "#ff7f0e", "16": "#2ca02c"}
     for k, depth in enumerate(depths):
-        results = data["crops"][depth]
+        results = sections["crop" + depth]["results"]
         positions = [i + (k - (len(depths) - 1) / 2) * height for i in range(len(names))]
         for axis, key in zip(axes, ("median", "peak_mib")):
             values = [results.get(n, {}).get(key, 0) for n in names]
             bars = axis.barh(positions, values, height, label="%s-bit input" % depth,
                              color=colours.get(depth))
-            axis.bar_label(bars, fmt="%.2f" if key == "median" else "%.0f", fontsize=7,
+            axis.bar_label(bars, fmt="%.3f" if key == "median" else "%.0f", fontsize=7,
                            padding=2)
     axes[0].set_yticks(range(len(names)), names)
     axes[0].invert_yaxis()
@@ -363,118 +616,189 @@ def draw_chart(data, path):
     axes[1].set_xlabel("peak resident memory (MiB)")
     axes[0].legend(loc="lower right")
     rect = data["rect"]
-    figure.suptitle("Cropping %d x %d at (%d, %d) out of a %s picture, whole processes"
-                    % (rect[0], rect[1], rect[2], rect[3], data["size"]))
+    how = ("each run after an idle pause, tools taking turns" if mode == "cold"
+           else "runs back to back")
+    figure.suptitle("Cropping %d x %d at (%d, %d) out of a %s picture, whole processes, %s"
+                    % (rect[0], rect[1], rect[2], rect[3], data["size"], how))
     figure.tight_layout()
     figure.savefig(path, dpi=100)
 
 
-def chart(data, path):
+def charts(data, json_path, folder):
     """Draws here if matplotlib is at hand, otherwise with an interpreter that has it."""
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
-        interpreter = python_with("matplotlib")
-        if interpreter is None:
-            print("no chart: matplotlib is not installed", file=sys.stderr)
-            return
-        source = path.with_suffix(".json")
-        subprocess.run([interpreter, __file__, "--chart-from", str(source), str(path)],
-                       check=True)
-        return
-    draw_chart(data, path)
+    for mode, name in (("cold", "comparison.png"), ("warm", "comparison-warm.png")):
+        if not data["sections"].get(mode):
+            continue
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            interpreter = python_with("matplotlib")
+            if interpreter is None:
+                print("no chart: matplotlib is not installed", file=sys.stderr)
+                return
+            subprocess.run([interpreter, __file__, "--chart-from", str(json_path), mode,
+                            str(folder / name)], check=True)
+            continue
+        draw_chart(data, mode, folder / name)
 
 
 # ---- The whole run ---------------------------------------------------------------------
 
-def main():
+def variant_list(args, bmptool):
+    """(name, program, no_huge_pages) of ours and of every variant asked for."""
+    variants = [(OURS, bmptool, False)]
+    if args.no_huge_pages:
+        variants.append((NO_HUGE_PAGES, bmptool, True))
+    for text in args.variant:
+        name, _, where = text.partition("=")
+        where = Path(where).resolve()
+        program = find_in_build(where, "bmptool") if where.is_dir() else where
+        variants.append((name, program if program and program.exists() else None, False))
+    return variants
+
+
+def make_inputs(programs, work, size):
+    """The pictures at every depth, written again only when the size changes."""
+    width, height = size
+    inputs = {d: work / ("picture-%d.bmp" % d) for d in DEPTHS}
+    stamp = work / ("picture-%dx%d.stamp" % size)
+    if stamp.exists() and all(p.exists() for p in inputs.values()):
+        return inputs
+    if programs["zoro_make_inputs"] is None:
+        raise SystemExit("zoro_make_inputs is not built and there are no inputs in %s" % work)
+    print("writing the inputs (%dx%d) into %s" % (width, height, work), file=sys.stderr)
+    for old in work.glob("picture-*.stamp"):
+        old.unlink()
+    subprocess.run([str(programs["zoro_make_inputs"]), str(work), str(width), str(height)],
+                   check=True)
+    stamp.touch()
+    return inputs
+
+
+def run_part(part, args, programs, variants, inputs, rect, work):
+    """Measures one part and returns its section of the results."""
+    load_before = os.getloadavg()[0]
+    if part == "convert":
+        print("loading and saving the 24-bit input", file=sys.stderr)
+        tools = convert_tools(variants, inputs[24].stat().st_size)
+        results = measure(tools, str(inputs[24]), work, "convert", args.mode, args.runs,
+                          args.pause)
+        check_conversions(results, tools, str(inputs[24]))
+    else:
+        depth = int(part)
+        print("cropping the %d-bit input" % depth, file=sys.stderr)
+        output_bytes = 54 + (rect[0] * 3 + 3) // 4 * 4 * rect[1]  # a 24-bit file of the rect
+        tools = crop_tools(variants, programs["zoro_stream_floor"], rect, output_bytes)
+        results = measure(tools, str(inputs[depth]), work, "crop%d" % depth, args.mode,
+                          args.runs, args.pause)
+        check_crops(results, tools, depth)
+    return {"runs": args.runs, "pause": args.pause, "results": results,
+            "commit": source_version(),
+            "when": time.strftime("%Y-%m-%d %H:%M"),
+            "load": [load_before, os.getloadavg()[0]]}
+
+
+def source_version():
+    """The commit measured, marked when the sources differ from it; the results this script
+    writes do not count."""
+    commit = first_line(["git", "-C", str(ROOT), "rev-parse", "--short", "HEAD"])
+    changed = subprocess.run(["git", "-C", str(ROOT), "status", "--porcelain", "--", ".",
+                              ":!bench/results"], capture_output=True, text=True).stdout
+    return commit + ("-dirty" if changed.strip() else "")
+
+
+def load_results(path, size, rect, fresh):
+    if path.exists() and not fresh:
+        with open(path) as stream:
+            data = json.load(stream)
+        if data.get("size") == size and data.get("rect") == list(rect) and "sections" in data:
+            return data
+    return {"size": size, "rect": list(rect), "sections": {}}
+
+
+def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build" / "release",
                         help="build folder with bmptool (default: build/release)")
     parser.add_argument("--no-build", action="store_true",
                         help="use the build folder as it is instead of building first")
-    parser.add_argument("--runs", type=int, default=5, help="timed runs per tool (default 5)")
-    parser.add_argument("--interleave", action="store_true",
-                        help="let the tools take turns instead of running each one's runs "
-                        "in a row")
+    parser.add_argument("--mode", choices=MODES, default="cold",
+                        help="cold (default): an idle pause before each run, the tools "
+                        "taking turns; warm: each tool's runs back to back")
+    parser.add_argument("--parts", default=",".join(PARTS),
+                        help="what to measure, among 24, 8, 16 (crops of inputs of that "
+                        "depth) and convert (default: all)")
+    parser.add_argument("--runs", type=int,
+                        help="timed runs per tool (default 3 cold, 5 warm)")
+    parser.add_argument("--pause", type=float, default=5.0,
+                        help="idle seconds before each cold run (default 5)")
+    parser.add_argument("--no-huge-pages", action="store_true",
+                        help="also run our bmptool with transparent huge pages disabled")
+    parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH",
+                        help="also run another bmptool, or the one in another build folder")
     parser.add_argument("--size", default="8000x6000", help="input size (default 8000x6000)")
     parser.add_argument("--work", type=Path, help="folder for inputs and outputs "
                         "(default: BUILD/compare)")
-    parser.add_argument("--results", type=Path, default=ROOT / "bench" / "results")
-    parser.add_argument("--chart-from", nargs=2, metavar=("JSON", "PNG"), help=argparse.SUPPRESS)
+    parser.add_argument("--results", type=Path, default=ROOT / "bench" / "results",
+                        help="folder for comparison.md, .json and .png "
+                        "(default: bench/results)")
+    parser.add_argument("--fresh", action="store_true",
+                        help="forget the parts measured by earlier runs")
+    parser.add_argument("--summary", action="store_true",
+                        help="print the README's tables from the results measured so far "
+                        "and stop")
+    parser.add_argument("--chart-from", nargs=3, metavar=("JSON", "MODE", "PNG"),
+                        help=argparse.SUPPRESS)
     args = parser.parse_args()
+    args.parts = [p.strip() for p in args.parts.split(",") if p.strip()]
+    unknown = [p for p in args.parts if p not in PARTS]
+    if unknown:
+        parser.error("unknown parts: %s" % ", ".join(unknown))
+    if args.runs is None:
+        args.runs = 3 if args.mode == "cold" else 5
+    return args
+
+
+def main():
+    args = parse_arguments()
     if args.chart_from:
         with open(args.chart_from[0]) as stream:
-            draw_chart(json.load(stream), args.chart_from[1])
+            draw_chart(json.load(stream), args.chart_from[1], args.chart_from[2])
         return 0
-
+    if args.summary:
+        with open(args.results / "comparison.json") as stream:
+            print(summary(json.load(stream)), end="")
+        return 0
     if not os.access(TIME, os.X_OK):
         print("GNU time (%s) is needed to measure peak memory" % TIME, file=sys.stderr)
         return 1
-    width, height = (int(v) for v in args.size.lower().split("x"))
-    rect = (width // 2, height // 2, width // 4, height // 4)
+    started = time.monotonic()
+    size = tuple(int(v) for v in args.size.lower().split("x"))
+    rect = (size[0] // 2, size[1] // 2, size[0] // 4, size[1] // 4)
     build = args.build.resolve()
-    bmptool, make_inputs = ensure_built(build, not args.no_build)
+    programs = ensure_built(build, not args.no_build)
+    variants = variant_list(args, programs["bmptool"])
     work = (args.work or build / "compare").resolve()
     work.mkdir(parents=True, exist_ok=True)
-    load_before = os.getloadavg()[0]
+    inputs = make_inputs(programs, work, size)
 
-    inputs = {d: work / ("picture-%d.bmp" % d) for d in DEPTHS}
-    stamp = work / ("picture-%s.stamp" % args.size)
-    if not stamp.exists() or any(not p.exists() for p in inputs.values()):
-        if make_inputs is None:
-            print("zoro_make_inputs is not built and there are no inputs in %s" % work,
-                  file=sys.stderr)
-            return 1
-        print("writing the inputs (%s) into %s" % (args.size, work), file=sys.stderr)
-        for old in work.glob("picture-*.stamp"):
-            old.unlink()
-        subprocess.run([str(make_inputs), str(work), str(width), str(height)], check=True)
-        stamp.touch()
-
-    output_bytes = 54 + (rect[0] * 3 + 3) // 4 * 4 * rect[1]  # a 24-bit file of the rectangle
-    crops = {}
-    for depth in DEPTHS:
-        tools = crop_tools(bmptool, rect, output_bytes)
-        print("cropping the %d-bit input" % depth, file=sys.stderr)
-        crops[depth] = measure(tools, str(inputs[depth]), work, "crop%d" % depth, args.runs,
-                               args.interleave)
-        reference = OURS if not crops[depth][OURS]["error"] else next(
-            (n for n, r in crops[depth].items() if n != FLOOR and not r["error"]), None)
-        check_pixels(crops[depth], reference, depth)
-
-    print("loading and saving the 24-bit input", file=sys.stderr)
-    convert = [Tool(OURS, "bmptool convert IN OUT --depth 24",
-                    lambda s, d: [[str(bmptool), "convert", s, d, "--depth", "24"]],
-                    missing=None if bmptool else "not built"),
-               floor_tool(inputs[24].stat().st_size)]
-    roundtrip = measure(convert, str(inputs[24]), work, "roundtrip", args.runs, args.interleave)
-    if not roundtrip[OURS]["error"]:
-        _, _, expected = bmp_planes.read_planes(str(inputs[24]))
-        _, _, planes = bmp_planes.read_planes(roundtrip[OURS]["output"])
-        roundtrip[OURS]["same"] = "yes" if planes == expected else "no"
-
-    load_after = os.getloadavg()[0]
-    note = machine_note(load_before, load_after)
-    report = ["### Cropping %d x %d at left %d, top %d out of the %s picture" % (
-        rect + (args.size,)), "",
-              "Median of %d runs per tool after one warm-up run, %s; peak memory is the "
-              "largest of the runs." % (args.runs, "the tools taking turns" if args.interleave
-                                        else "each tool's runs in a row"), ""]
-    for depth in DEPTHS:
-        report.append(table(crops[depth], "%d-bit input" % depth))
-    report.append(table(roundtrip, "Loading and saving the whole 24-bit picture"))
-    report += ["#### Targets", ""] + target_lines(crops, roundtrip) + ["", note, ""]
-    text = "\n".join(report)
+    first_touch = memory_probe(args.pause)
+    path = args.results / "comparison.json"
+    data = load_results(path, args.size, rect, args.fresh)
+    for part in args.parts:
+        section = run_part(part, args, programs, variants, inputs, rect, work)
+        section["first_touch"] = first_touch
+        key = part if part == "convert" else "crop" + part
+        data["sections"].setdefault(args.mode, {})[key] = section
+    data["machine"] = machine_note()
+    text = report(data)
     print(text)
-
     args.results.mkdir(parents=True, exist_ok=True)
-    data = {"size": args.size, "rect": rect, "runs": args.runs, "machine": note,
-            "crops": {str(d): r for d, r in crops.items()}, "roundtrip": roundtrip}
     (args.results / "comparison.md").write_text(text)
-    with open(args.results / "comparison.json", "w") as stream:
+    with open(path, "w") as stream:
         json.dump(data, stream, indent=1)
-    chart(data, args.results / "comparison.png")
+    charts(data, path, args.results)
+    print("took %.0f s" % (time.monotonic() - started), file=sys.stderr)
     return 0
 
 
