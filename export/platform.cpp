@@ -93,18 +93,17 @@ bool SeekTo(Handle handle, std::uint64_t position) {
     return SetFilePointerEx(handle, target, nullptr, FILE_BEGIN) != 0;
 }
 
+// Where a write stream's bytes go, and how they reach the destination when it is closed.
 struct WriteTarget {
     Handle handle = kNoHandle;
     std::string temporary;  // empty when writing in place
     std::string destination;
+    // The destination, open for writing, when it has other names that a rename would part
+    // from it; it is then overwritten.
+    Handle existing = kNoHandle;
 };
 
-WriteTarget OpenForWriting(const char* path) {
-    WriteTarget target;
-    if (IsFolder(path)) {
-        return target;
-    }
-    target.destination = path;
+bool CreateTemporary(WriteTarget& target) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];
@@ -116,18 +115,61 @@ WriteTarget OpenForWriting(const char* path) {
         if (handle != kNoHandle) {
             target.handle = handle;
             target.temporary = name;
-            return target;
+            return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
             break;
         }
     }
+    return false;
+}
+
+// An existing file is written only by whoever could open it for writing, as "wb" would.
+WriteTarget OpenForWriting(const char* path) {
+    WriteTarget target;
+    if (IsFolder(path)) {
+        return target;
+    }
+    target.destination = path;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        CreateTemporary(target);
+        return target;
+    }
+    // The system refuses to open a read-only file for writing; so does this layer, even
+    // where the user's rights would let the open through.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        return target;
+    }
+    Handle existing =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (existing == kNoHandle) {
+        return target;
+    }
+    if (!GetFileInformationByHandle(existing, &info) || !CreateTemporary(target)) {
+        CloseHandle(existing);
+        target.handle = kNoHandle;
+        return target;
+    }
+    if (info.nNumberOfLinks > 1) {
+        target.existing = existing;
+    } else {
+        CloseHandle(existing);
+    }
     return target;
 }
 
-bool PutInPlace(const WriteTarget& target) {
+bool Rename(const WriteTarget& target) {
     return MoveFileExA(target.temporary.c_str(), target.destination.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+// Empties a file open for writing, to be written again from its start.
+bool EmptyFile(Handle handle) {
+    return SetFilePointer(handle, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           SetEndOfFile(handle) != 0;
 }
 
 void RemoveFile(const std::string& path) {
@@ -195,12 +237,14 @@ bool SeekTo(Handle handle, std::uint64_t position) {
            ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
 }
 
+// Where a write stream's bytes go, and how they reach the destination when it is closed.
 struct WriteTarget {
     Handle handle = kNoHandle;
     std::string temporary;  // empty when writing in place
     std::string destination;
-    bool keepMode = false;
-    mode_t mode = 0;
+    // The destination, open for writing, when renaming the temporary over it would change
+    // what the file is (its owner, group, mode or other names); it is then overwritten.
+    Handle existing = kNoHandle;
 };
 
 // The file a destination names: a symbolic link is followed to the file it points to, so
@@ -243,47 +287,101 @@ std::string TemporaryName(const std::string& destination, const char* suffix) {
     return destination.substr(0, nameStart + room) + suffix;
 }
 
-WriteTarget OpenForWriting(const char* path) {
-    WriteTarget target;
-    target.destination = ResolveLinks(path);
-    struct stat info;
-    if (::stat(target.destination.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            return target;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            // A device or a FIFO cannot be replaced; it is written as it stands.
-            target.handle = ::open(target.destination.c_str(), O_WRONLY | O_CLOEXEC);
-            return target;
-        }
-        target.keepMode = true;
-        target.mode = info.st_mode & 07777;
-    }
+Handle OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    Handle handle = -1;
+    do {
+        handle = ::open(path, flags | O_CLOEXEC, mode);
+    } while (handle < 0 && errno == EINTR);
+    return handle;
+}
+
+bool CreateTemporary(WriteTarget& target, mode_t mode) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(::getpid()),
                       counter++);
         std::string name = TemporaryName(target.destination, suffix);
-        // 0666 so that the umask gives a new file the usual permissions.
-        Handle handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        Handle handle = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
         if (handle >= 0) {
             target.handle = handle;
             target.temporary = name;
-            return target;
+            return true;
         }
         if (errno != EEXIST) {
             break;
         }
     }
+    return false;
+}
+
+// Gives the temporary the owner, group and mode of the file it is to replace; false when
+// the caller may not, as when the file belongs to someone else. The mode is checked
+// afterwards because the system may quietly drop a set-group-ID bit.
+bool TakeIdentity(Handle temporary, const struct stat& original) {
+    struct stat info;
+    if (::fstat(temporary, &info) != 0) {
+        return false;
+    }
+    if (info.st_uid != original.st_uid || info.st_gid != original.st_gid) {
+        const uid_t owner =
+            info.st_uid == original.st_uid ? static_cast<uid_t>(-1) : original.st_uid;
+        const gid_t group =
+            info.st_gid == original.st_gid ? static_cast<gid_t>(-1) : original.st_gid;
+        if (::fchown(temporary, owner, group) != 0) {
+            return false;
+        }
+    }
+    return ::fchmod(temporary, original.st_mode & 07777) == 0 && ::fstat(temporary, &info) == 0 &&
+           info.st_uid == original.st_uid && info.st_gid == original.st_gid &&
+           (info.st_mode & 07777) == (original.st_mode & 07777);
+}
+
+// An existing file is written only by whoever could open it for writing, as "wb" would,
+// so its permissions are judged by the system itself with the caller's effective identity.
+// It is replaced by renaming where the rename keeps everything the file is; otherwise the
+// finished temporary is copied over it when the stream is closed.
+void OpenToReplace(WriteTarget& target) {
+    const Handle existing = OpenRetrying(target.destination.c_str(), O_WRONLY | O_NOCTTY);
+    if (existing < 0) {
+        return;
+    }
+    struct stat info;
+    if (::fstat(existing, &info) != 0 || !S_ISREG(info.st_mode) || !CreateTemporary(target, 0600)) {
+        ::close(existing);
+        target.handle = kNoHandle;
+        return;
+    }
+    if (info.st_nlink == 1 && TakeIdentity(target.handle, info)) {
+        ::close(existing);
+    } else {
+        target.existing = existing;
+    }
+}
+
+WriteTarget OpenForWriting(const char* path) {
+    WriteTarget target;
+    target.destination = ResolveLinks(path);
+    struct stat info;
+    if (::stat(target.destination.c_str(), &info) != 0) {
+        // 0666 so that the umask gives a new file the usual permissions.
+        CreateTemporary(target, 0666);
+    } else if (S_ISREG(info.st_mode)) {
+        OpenToReplace(target);
+    } else if (!S_ISDIR(info.st_mode)) {
+        // A device or a FIFO cannot be replaced; it is written as it stands.
+        target.handle = OpenRetrying(target.destination.c_str(), O_WRONLY);
+    }
     return target;
 }
 
-bool PutInPlace(const WriteTarget& target) {
-    if (target.keepMode && ::chmod(target.temporary.c_str(), target.mode) != 0) {
-        return false;
-    }
+bool Rename(const WriteTarget& target) {
     return ::rename(target.temporary.c_str(), target.destination.c_str()) == 0;
+}
+
+// Empties a file open for writing, to be written again from its start.
+bool EmptyFile(Handle handle) {
+    return ::ftruncate(handle, 0) == 0 && ::lseek(handle, 0, SEEK_SET) == 0;
 }
 
 void RemoveFile(const std::string& path) {
@@ -291,6 +389,42 @@ void RemoveFile(const std::string& path) {
 }
 
 #endif
+
+// Copies the finished temporary over the destination, which keeps the file itself: its
+// owner, its permissions and its other names.
+bool CopyOver(const WriteTarget& target, unsigned char* buffer, std::size_t size) {
+    Handle from = OpenForReading(target.temporary.c_str());
+    if (from == kNoHandle) {
+        return false;
+    }
+    bool ok = EmptyFile(target.existing);
+    for (long long got = 0; ok && (got = ReadSome(from, buffer, size)) != 0;) {
+        ok = got > 0;
+        for (long long done = 0; ok && done < got;) {
+            const long long put =
+                WriteSome(target.existing, buffer + done, static_cast<std::size_t>(got - done));
+            ok = put > 0;
+            done += put;
+        }
+    }
+    return CloseHandleOf(from) && ok;
+}
+
+// Puts the temporary of a finished stream in place, `buffer` being free for the copy; the
+// temporary is gone afterwards whatever the outcome.
+bool PutInPlace(const WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size) {
+    if (target.existing == kNoHandle) {
+        if (finished && Rename(target)) {
+            return true;
+        }
+        RemoveFile(target.temporary);
+        return false;
+    }
+    bool ok = finished && CopyOver(target, buffer, size);
+    ok = CloseHandleOf(target.existing) && ok;
+    RemoveFile(target.temporary);
+    return ok;
+}
 
 }  // namespace
 
@@ -578,12 +712,7 @@ bool CloseStream(Stream* stream) noexcept {
     }
     ok = CloseHandleOf(stream->handle) && ok;
     if (stream->writing && !stream->target.temporary.empty()) {
-        if (ok) {
-            ok = PutInPlace(stream->target);
-        }
-        if (!ok) {
-            RemoveFile(stream->target.temporary);
-        }
+        ok = PutInPlace(stream->target, ok, stream->buffer, kBufferSize);
     }
     Destroy(stream);
     return ok;

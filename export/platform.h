@@ -15,6 +15,9 @@ namespace zoro {
 // Writing never touches an existing regular file until the stream is closed cleanly: the
 // bytes go to a temporary file beside the destination, which replaces it on a clean close.
 // A stream that is abandoned, or whose close fails, leaves the destination as it was.
+// An existing file that the caller could not open for writing is not opened at all. A
+// replaced file stays what it was: the temporary is renamed over it where that keeps its
+// owner, group, mode and single name, and is otherwise copied over it once complete.
 struct Stream;
 
 // Opens `path` with mode "rb" or "wb". Returns null when the file cannot be opened, when

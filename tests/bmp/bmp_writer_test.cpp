@@ -129,8 +129,8 @@ TEST_F(Writer, IndexedFilesCarryTheImagesWholeTableAndTheNearestIndices) {
     image.StorePixel(2, 0, Pixel{10, 20, 30, 0});     // ... or itself
     const Bytes bytes = Save(image);
     ASSERT_EQ(bytes.size(), 1078u + 4u);
-    for (std::uint32_t j = 0; j < 256; ++j) {
-        const Pixel e = image.PaletteEntry(static_cast<std::int32_t>(j));
+    for (std::int32_t j = 0; j < 256; ++j) {
+        const Pixel e = image.PaletteEntry(j);
         ASSERT_EQ(Bytes(bytes.begin() + 54 + 4 * j, bytes.begin() + 58 + 4 * j),
                   (Bytes{e.blue, e.green, e.red, e.alpha}))
             << "entry " << j;

@@ -323,7 +323,7 @@ Bytes TopDown(const Bytes& bottomUp) {
     const std::uint32_t offBits = Get32(bottomUp, 10);
     const auto height = static_cast<std::int32_t>(Get32(bottomUp, 22));
     const std::size_t stride = (bottomUp.size() - offBits) / static_cast<std::size_t>(height);
-    Bytes out(bottomUp.begin(), bottomUp.begin() + offBits);
+    Bytes out(bottomUp.begin(), bottomUp.begin() + static_cast<std::ptrdiff_t>(offBits));
     for (std::int32_t row = height - 1; row >= 0; --row) {
         const auto start = bottomUp.begin() + static_cast<std::ptrdiff_t>(
                                                   offBits + stride * static_cast<std::size_t>(row));

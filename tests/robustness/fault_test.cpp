@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "export/crop_bitmap.h"
 #include "export/platform.h"
 #include "image/bitmap_image.h"
+#include "robustness/unprivileged_child.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -210,37 +210,6 @@ TEST_F(Faults, AFullFileSystemFailsTheSaveAndTheCropAndKeepsThePreviousFile) {
 }
 
 // ---- Files that cannot be opened ----
-
-constexpr uid_t kNobody = 65534;
-constexpr int kCannotTest = 77;
-
-// Runs `checks` in a child process, as an unprivileged user when we are root, since root
-// passes every permission test. The child's exit code is the number of the first check
-// that failed, 0 when all held, kCannotTest when it could not take the unprivileged user;
-// the child never returns into the test runner.
-template <typename Checks>
-int InUnprivilegedChild(const std::filesystem::path& folder, Checks checks) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(kCannotTest);
-        }
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            ::_exit(kCannotTest);  // the test folder lies beyond the user's reach
-        }
-        int failed = -2;
-        try {
-            failed = checks();
-        } catch (...) {
-        }
-        ::_exit(failed);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
 
 TEST_F(Faults, FilesWithoutPermissionBehaveAsFilesThatCannotBeOpened) {
     namespace fs = std::filesystem;

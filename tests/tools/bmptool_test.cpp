@@ -31,7 +31,8 @@ std::string ReadText(const std::string& path) {
 
 class BmptoolTest : public ::testing::Test {
   protected:
-    // Runs bmptool with `arguments`, its output and errors caught in files.
+    // Runs bmptool with `arguments`, its output and errors caught in files; under the
+    // emulator when the build is for another processor.
     Outcome Run(const std::vector<std::string>& arguments) {
         const std::string out = dir_.File("stdout.txt");
         const std::string err = dir_.File("stderr.txt");
@@ -41,7 +42,7 @@ class BmptoolTest : public ::testing::Test {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        std::vector<std::string> all = {ZORO_BMPTOOL_PATH};
+        std::vector<std::string> all = {ZORO_BMPTOOL_COMMAND};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& argument : all) {

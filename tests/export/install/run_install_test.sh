@@ -2,6 +2,8 @@
 # Installs the build tree into a scratch prefix, then builds and runs a C consumer
 # (through pkg-config), a C++ consumer (through find_package) and the installed bmptool.
 #   run_install_test.sh SOURCE_DIR BUILD_DIR WORK_DIR CMAKE GENERATOR CC CXX [SANITIZE]
+# A build for another processor names its toolchain file in ZORO_TOOLCHAIN_FILE and the
+# emulator that runs its programs in ZORO_EMULATOR (words separated by spaces).
 set -eu
 source_dir=$1
 build_dir=$2
@@ -11,6 +13,8 @@ generator=$5
 cc=$6
 cxx=$7
 sanitize=${8:-}
+emulator=${ZORO_EMULATOR:-}
+toolchain=${ZORO_TOOLCHAIN_FILE:-}
 
 # A sanitized library needs its runtime in every program that links it.
 flags=
@@ -34,16 +38,16 @@ version=$(pkg-config --modversion ZororazORADode)
 # shellcheck disable=SC2046
 "$cc" $flags -std=c11 -Wall -Werror "$source_dir/tests/export/install/consumer.c" \
     $(pkg-config --cflags --libs ZororazORADode) -Wl,-rpath,"$libdir" -o c_consumer
-./c_consumer
+$emulator ./c_consumer
 
 echo "C++ consumer, through find_package"
 "$cmake" -S "$source_dir/tests/export/install" -B cxx -G "$generator" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_BUILD_TYPE=Release >cxx-configure.log
+    -DCMAKE_BUILD_TYPE=Release ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >cxx-configure.log
 "$cmake" --build cxx >cxx-build.log
-./cxx/cxx_consumer
+$emulator ./cxx/cxx_consumer
 
 echo "The installed bmptool finds the installed module"
-"$prefix/bin/bmptool" crop c-in.bmp tool-out.bmp 1 1 1 0
+$emulator "$prefix/bin/bmptool" crop c-in.bmp tool-out.bmp 1 1 1 0
 cmp tool-out.bmp c-out.bmp
 echo "all consumers passed"

@@ -119,6 +119,36 @@ void CheckCrop(CropFunction crop, const std::wstring& sourceName,
     Check(ReadFileBytes(destinationName) == expected, "cropped bytes of " + name);
 }
 
+// A read-only destination is left alone; one with a second name is overwritten, so that
+// both names show the crop; a crop onto its own source stores the crop of the source.
+// Follows CheckCrop of source.bmp to crop.bmp.
+void CheckReplacing(CropFunction crop) {
+    const Bytes cropped = ReadFileBytes(L"crop.bmp");
+    const Bytes previous = {'k', 'e', 'p', 't'};
+
+    SetFileAttributesW(L"read-only.bmp", FILE_ATTRIBUTE_NORMAL);
+    Check(WriteFileBytes(L"read-only.bmp", previous), "writing read-only.bmp");
+    SetFileAttributesW(L"read-only.bmp", FILE_ATTRIBUTE_READONLY);
+    crop(L"source.bmp", L"read-only.bmp", 2, 2, 1, 0);
+    Check(ReadFileBytes(L"read-only.bmp") == previous, "a read-only destination is left alone");
+    SetFileAttributesW(L"read-only.bmp", FILE_ATTRIBUTE_NORMAL);
+
+    DeleteFileW(L"linked.bmp");
+    DeleteFileW(L"second-name.bmp");
+    Check(WriteFileBytes(L"linked.bmp", previous), "writing linked.bmp");
+    if (CreateHardLinkW(L"second-name.bmp", L"linked.bmp", nullptr)) {
+        crop(L"source.bmp", L"linked.bmp", 2, 2, 1, 0);
+        Check(ReadFileBytes(L"linked.bmp") == cropped, "cropped bytes of linked.bmp");
+        Check(ReadFileBytes(L"second-name.bmp") == cropped, "its second name shows the crop");
+    } else {
+        std::printf("note: no hard links here (error %lu)\n", GetLastError());
+    }
+
+    CopyFileW(L"source.bmp", L"itself.bmp", FALSE);
+    crop(L"itself.bmp", L"itself.bmp", 2, 2, 1, 0);
+    Check(ReadFileBytes(L"itself.bmp") == cropped, "a crop onto its own source");
+}
+
 void CheckCrops(CropFunction crop) {
     CheckCrop(crop, L"source.bmp", L"crop.bmp");
 
@@ -140,6 +170,7 @@ void CheckCrops(CropFunction crop) {
     Check(ReadFileBytes(L"white.bmp") == Bmp24(2, {{255, 255, 255, 255, 255, 255}}, 3780),
           "a missing source gives a white rectangle");
     Check(crop(L"source.bmp", nullptr, 1, 1, 0, 0) == 999, "a null destination is refused");
+    CheckReplacing(crop);
 }
 
 // The export table lists BMPCrop alone, by name and as ordinal 1.

@@ -1,0 +1,21 @@
+# The common part of the toolchain files for Linux on other processors: Debian's cross
+# compiler for ZORO_CROSS_TRIPLE, libraries of Debian's packages for that architecture
+# (dpkg --add-architecture), and the qemu-user emulator ZORO_QEMU_NAME, which CMake starts
+# for every program it runs, so the machine needs no binfmt registration.
+set(CMAKE_SYSTEM_NAME Linux)
+
+find_program(CMAKE_C_COMPILER NAMES ${ZORO_CROSS_TRIPLE}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${ZORO_CROSS_TRIPLE}-g++ REQUIRED)
+
+# The toolchain's own libraries lie in /usr/<triple>, those of the foreign-architecture
+# packages in /usr/lib/<triple>.
+set(CMAKE_LIBRARY_ARCHITECTURE ${ZORO_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH /usr/${ZORO_CROSS_TRIPLE} /)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The emulator finds the target's loader and C library under -L.
+find_program(ZORO_QEMU NAMES ${ZORO_QEMU_NAME} ${ZORO_QEMU_NAME}-static REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORO_QEMU} -L /usr/${ZORO_CROSS_TRIPLE})
