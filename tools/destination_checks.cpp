@@ -1,110 +1,69 @@
-#include "tools/file_checks.h"
+#include "tools/destination_checks.h"
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
 #include "bmp/header_probes.h"
-#include "image/bitmap_image.h"
 #include "tools/command_line.h"
 
 namespace zoro {
 
 namespace {
 
-constexpr std::int64_t kHeaderBytes = 54;
-
-std::string CompressionReason(const InfoHeader& info) {
-    switch (info.biCompression) {
-        case BI_RGB:
-            return {};
-        case BI_RLE8:
-            return "RLE8 compression is not supported";
-        case BI_RLE4:
-            return "RLE4 compression is not supported";
-        case BI_BITFIELDS:
-            return info.biBitCount == 16
-                       ? std::string()
-                       : "bit-field masks are only supported at 16 bits per pixel, not at " +
-                             std::to_string(info.biBitCount);
-        default:
-            return "compression " + std::to_string(info.biCompression) + " is not supported";
-    }
-}
-
-std::string SizeReason(const InfoHeader& info) {
-    if (info.biWidth <= 0) {
-        return "the width " + std::to_string(info.biWidth) + " is not positive";
-    }
-    if (info.biHeight < 0) {
-        return "files stored top row first (negative height) are not supported";
-    }
-    if (info.biHeight == 0) {
-        return "the height is 0";
-    }
-    if (std::int64_t{info.biWidth} * info.biHeight > kMaxPixelCount) {
-        return std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
-               " pixels are more than the " + std::to_string(kMaxPixelCount) +
-               " pixels an image may hold";
-    }
-    return {};
-}
-
-std::string DepthReason(const InfoHeader& info) {
-    if (IsSupportedDepth(info.biBitCount)) {
-        return {};
-    }
-    return std::to_string(info.biBitCount) +
-           " bits per pixel are not supported (only 1, 4, 8, 16, 24 and 32)";
-}
-
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
+
+// A device or FIFO is written where it stands; a write of no bytes finds most refusals
+// (a full device among them) without sending anything.
+std::string WhyDeviceRefuses(const std::string& path) {
+    const int handle = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) {
+        return SystemReason(errno);
+    }
+    const bool refused = ::write(handle, "", 0) < 0;
+    const int error = errno;
+    ::close(handle);
+    return refused ? SystemReason(error) : std::string();
+}
+
+// A file is written beside the destination and renamed over it: try creating one there,
+// then look at the name and the room left.
+std::string WhyFolderRefuses(const std::filesystem::path& target, std::int64_t bytes) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string probe =
+        (folder / (".bmptool-" + std::to_string(::getpid()) + ".probe")).string();
+    const int handle = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (handle < 0) {
+        return SystemReason(errno);
+    }
+    ::close(handle);
+    ::unlink(probe.c_str());
+    const long longestName = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longestName > 0 &&
+        target.filename().string().size() > static_cast<std::size_t>(longestName)) {
+        return SystemReason(ENAMETOOLONG);
+    }
+    struct statvfs room;
+    if (::statvfs(folder.c_str(), &room) == 0 &&
+        static_cast<long double>(room.f_bavail) * room.f_frsize < static_cast<long double>(bytes)) {
+        return SystemReason(ENOSPC);
+    }
+    return {};
+}
+
 }  // namespace
-
-std::string ReasonHeadersMissing(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || ::access(path.c_str(), R_OK) != 0) {
-        return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return Quoted(path) + " is a folder";
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return Quoted(path) + " is not a regular file";
-    }
-    if (info.st_size < kHeaderBytes) {
-        return Quoted(path) + " is too short for a BMP file (" + std::to_string(info.st_size) +
-               " bytes)";
-    }
-    return {};
-}
-
-std::string ReasonSourceUnreadable(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        return {};
-    }
-    const std::string missing = ReasonHeadersMissing(path);
-    if (!missing.empty()) {
-        return missing;
-    }
-    if (ReadFileHeader(path.c_str()).bfType != kBmpMagic) {
-        return Quoted(path) + " is not a BMP file (it does not begin with \"BM\")";
-    }
-    const InfoHeader header = ReadInfoHeader(path.c_str());
-    for (const std::string& reason :
-         {CompressionReason(header), DepthReason(header), SizeReason(header)}) {
-        if (!reason.empty()) {
-            return Quoted(path) + ": " + reason;
-        }
-    }
-    return {};
-}
 
 FileStamp StampOf(const std::string& path) {
     FileStamp stamp;
@@ -130,25 +89,27 @@ bool WrittenSince(const FileStamp& before, const std::string& path) {
            !SameTime(after.modified, before.modified) || !SameTime(after.changed, before.changed);
 }
 
-std::string ReasonNotWritten(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path target(path);
+std::string ReasonNotWritten(const std::string& path, std::int64_t bytes) {
     if (path.empty()) {
         return "the destination path is empty";
     }
-    if (fs::is_directory(target, error)) {
-        return "cannot write " + Quoted(path) + ": it is a folder";
+    std::string reason;
+    struct stat info;
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    const int error = errno;
+    if (exists && S_ISDIR(info.st_mode)) {
+        reason = "it is a folder";
+    } else if (exists && !S_ISREG(info.st_mode)) {
+        reason = WhyDeviceRefuses(path);
+    } else if (exists || error == ENOENT) {
+        // A symbolic link is followed: the file it names is the one replaced.
+        std::error_code failed;
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path, failed);
+        reason = WhyFolderRefuses(failed ? std::filesystem::path(path) : target, bytes);
+    } else {
+        reason = SystemReason(error);
     }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, error)) {
-        return "cannot write " + Quoted(path) + ": the folder " + Quoted(folder.string()) +
-               " does not exist";
-    }
-    if (::access(folder.c_str(), W_OK) != 0) {
-        return "cannot write " + Quoted(path) + ": " + std::strerror(errno);
-    }
-    return "cannot write " + Quoted(path);
+    return "cannot write " + Quoted(path) + (reason.empty() ? std::string() : ": " + reason);
 }
 
 std::string ReasonWrongOutput(const std::string& path, std::int32_t width, std::int32_t height,
@@ -163,6 +124,11 @@ std::string ReasonWrongOutput(const std::string& path, std::int32_t width, std::
                " x " + std::to_string(height) + " image";
     }
     return {};
+}
+
+std::int64_t LeastFileBytes(std::int32_t width, std::int32_t height, std::int32_t depth) {
+    const std::int64_t rowBytes = (std::int64_t{width} * depth + 31) / 32 * 4;
+    return kFileHeaderBytes + kInfoHeaderBytes + rowBytes * height;
 }
 
 }  // namespace zoro
