@@ -7,8 +7,8 @@ using System.Runtime.InteropServices;
 static class Crop {
     // CharSet.Unicode hands the paths over as UTF-16, which the module takes.
     [DllImport("ZororazORADode", CharSet = CharSet.Unicode)]
-    static extern int BMPCrop(string source, string destination, int width, int height,
-                              int left, int top);
+    static extern int BMPCrop(string source, string destination, int width, int height, int left,
+                              int top);
 
     static int Main(string[] args) {
         if (args.Length != 6) {
