@@ -44,6 +44,10 @@ echo "C++ consumer, through find_package"
 ./cxx/cxx_consumer
 
 echo "The installed bmptool finds the installed module through its run path"
+readelf -d "$prefix/bin/bmptool" | grep -F 'ath: [$ORIGIN/../lib]' || {
+    echo "the installed bmptool's run path is not \$ORIGIN/../lib"
+    exit 1
+}
 "$prefix/bin/bmptool" crop c-in.bmp tool-out.bmp 1 1 1 0
 cmp tool-out.bmp c-out.bmp
 echo "... also once the installed tree is moved"
