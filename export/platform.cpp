@@ -810,8 +810,14 @@ bool WideToNarrow(const char16_t* text, char* buffer, std::size_t capacity) noex
         if (code >= 0xD800 && code <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
             ++i;
+        } else if (code >= 0xDC80 && code <= 0xDCFF) {
+            // A byte of a file name that is not UTF-8, carried as a lone surrogate the way
+            // Python carries such names: the name comes back as it was.
+            const auto byte = static_cast<unsigned char>(code - 0xDC00);
+            whole = put(&byte, 1);
+            continue;
         } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;  // an unpaired surrogate names no character
+            code = 0xFFFD;  // any other unpaired surrogate names no character
         }
         unsigned char bytes[4];
         std::size_t count;

@@ -72,7 +72,9 @@ std::size_t NarrowBytesNeeded(const char16_t* text, std::size_t units) noexcept;
 // Converts a terminated wide string to the narrow encoding of the platform (UTF-8 on
 // POSIX systems, the ANSI code page on Windows), terminator included. Writes at most
 // `capacity` bytes and always terminates when `capacity` > 0. Returns false when the
-// whole string did not fit.
+// whole string did not fit. On POSIX systems a lone surrogate U+DC80 to U+DCFF stands for
+// the byte 0x80 to 0xFF of a file name that is not UTF-8 and becomes that byte; any other
+// unpaired surrogate becomes U+FFFD.
 bool WideToNarrow(const char16_t* text, char* buffer, std::size_t capacity) noexcept;
 
 // Upper-case of one character of the basic Latin range; others are returned unchanged.

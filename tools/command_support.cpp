@@ -2,7 +2,8 @@
 #include <string>
 
 #include "tools/commands.h"
-#include "tools/file_checks.h"
+#include "tools/destination_checks.h"
+#include "tools/source_checks.h"
 
 namespace zoro {
 
@@ -17,20 +18,31 @@ bool WholeNumberArgument(std::string_view command, std::string_view name, const 
     return false;
 }
 
-bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image) {
-    if (image.LoadFromFile(path.c_str())) {
-        return true;
+bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image,
+                bool verbose) {
+    const SourceHeaders source = ReadSourceHeaders(path);
+    std::string reason = ReasonNotLoaded(path, source);
+    if (reason.empty() && !image.LoadFromFile(path.c_str())) {
+        reason = "cannot read " + Quoted(path);
     }
-    const std::string reason = ReasonSourceUnreadable(path);
-    ReportFailure(command, reason.empty() ? "cannot read " + Quoted(path) : reason);
-    return false;
+    if (!reason.empty()) {
+        ReportFailure(command, reason);
+        return false;
+    }
+    const std::string note = ShortSourceNote(path, source);
+    if (verbose && !note.empty()) {
+        std::printf("%s\n", note.c_str());
+    }
+    return true;
 }
 
 int StoreDestination(std::string_view command, BitmapImage& image, const std::string& path,
                      bool verbose) {
     const FileStamp before = StampOf(path);
     if (!image.SaveToFile(path.c_str()) || !WrittenSince(before, path)) {
-        return ReportFailure(command, ReasonNotWritten(path));
+        return ReportFailure(
+            command,
+            ReasonNotWritten(path, LeastFileBytes(image.Width(), image.Height(), image.Depth())));
     }
     const std::string wrong = ReasonWrongOutput(path, image.Width(), image.Height(), image.Depth());
     if (!wrong.empty()) {

@@ -31,8 +31,10 @@ const Command& RescaleCommand();
 bool WholeNumberArgument(std::string_view command, std::string_view name, const std::string& text,
                          std::int32_t& value);
 
-// Loads `path` into `image`; on failure reports why and returns false.
-bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image);
+// Loads `path` into `image`; on failure reports why and returns false. When `verbose`,
+// says how a file that ends before its pixel data does was read.
+bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image,
+                bool verbose);
 
 // Stores `image` at `path` and makes sure it arrived; returns the exit status, having
 // reported a failure or, when `verbose`, what was written.

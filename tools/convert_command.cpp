@@ -2,7 +2,6 @@
 
 #include "image/palette.h"
 #include "tools/commands.h"
-#include "tools/file_checks.h"
 
 namespace zoro {
 
@@ -25,7 +24,7 @@ int RunConvert(const ParsedArguments& arguments) {
     }
 
     BitmapImage image;
-    if (!LoadSource(kName, arguments.positionals[0], image)) {
+    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose)) {
         return kExitFailure;
     }
     // Setting the depth rebuilds the colour table; at the same depth the file's own stays.

@@ -3,8 +3,9 @@
 
 #include "image/bitmap_image.h"
 #include "tools/commands.h"
-#include "tools/file_checks.h"
+#include "tools/destination_checks.h"
 #include "tools/module_loader.h"
+#include "tools/source_checks.h"
 #include "tools/utf16.h"
 
 namespace zoro {
@@ -12,6 +13,42 @@ namespace zoro {
 namespace {
 
 constexpr std::string_view kName = "crop";
+
+// Reads the source's headers; on a source the crop would only turn into a white
+// rectangle, reports why and returns false.
+bool CheckSource(const std::string& path, SourceHeaders& source) {
+    source = ReadSourceHeaders(path);
+    // The crop does not hold its source, so the pixel limit is not the source's.
+    const std::string reason = ReasonSourceRefused(path, source);
+    if (!reason.empty()) {
+        ReportFailure(kName, reason + "; nothing was written");
+    }
+    return reason.empty();
+}
+
+int ReportNothingWritten(const std::string& destination, std::int32_t width, std::int32_t height,
+                         std::int32_t outputWidth, std::int32_t outputHeight) {
+    if (std::int64_t{outputWidth} * outputHeight > kMaxPixelCount) {
+        return ReportFailure(kName, "the rectangle of " + std::to_string(width) + " x " +
+                                        std::to_string(height) + " pixels is more than the " +
+                                        std::to_string(kMaxPixelCount) +
+                                        " pixels an image may hold; nothing was written");
+    }
+    return ReportFailure(
+        kName, ReasonNotWritten(destination, LeastFileBytes(outputWidth, outputHeight, 24)));
+}
+
+void SayWhatWasWritten(const std::string& source, const SourceHeaders& headers,
+                       const std::string& destination, std::int32_t outputWidth,
+                       std::int32_t outputHeight, bool empty) {
+    const std::string note = ShortSourceNote(source, headers);
+    if (!note.empty()) {
+        std::printf("%s\n", note.c_str());
+    }
+    std::printf("wrote %s: %d x %d pixels at 24 bits per pixel%s\n", Quoted(destination).c_str(),
+                outputWidth, outputHeight,
+                empty ? "; WIDTH or HEIGHT is below 1, so it holds one white pixel" : "");
+}
 
 int RunCrop(const ParsedArguments& arguments) {
     const std::string& source = arguments.positionals[0];
@@ -26,51 +63,33 @@ int RunCrop(const ParsedArguments& arguments) {
         !WholeNumberArgument(kName, "TOP", arguments.positionals[5], top)) {
         return kExitUsage;
     }
-    std::u16string wideSource;
-    std::u16string wideDestination;
-    if (!Utf8ToUtf16(source, wideSource)) {
-        return ReportUsageError(kName, "SOURCE " + Quoted(source) + " is not valid UTF-8");
-    }
-    if (!Utf8ToUtf16(destination, wideDestination)) {
-        return ReportUsageError(kName,
-                                "DESTINATION " + Quoted(destination) + " is not valid UTF-8");
-    }
-
     std::string error;
     const CropFunction crop =
         LoadCropFunction(arguments.Has("--module") ? arguments.Value("--module") : "", error);
     if (crop == nullptr) {
         return ReportFailure(kName, error);
     }
-    // The module would crop an unreadable source to a white rectangle; that is no result.
-    const std::string unreadable = ReasonSourceUnreadable(source, SourceUse::kCropped);
-    if (!unreadable.empty()) {
-        return ReportFailure(kName, unreadable + "; nothing was written");
+    SourceHeaders headers;
+    if (!CheckSource(source, headers)) {
+        return kExitFailure;
     }
 
     const FileStamp before = StampOf(destination);
-    crop(wideSource.c_str(), wideDestination.c_str(), width, height, left, top);
+    crop(Utf16FromArgument(source).c_str(), Utf16FromArgument(destination).c_str(), width, height,
+         left, top);
 
     const bool empty = width < 1 || height < 1;
     const std::int32_t outputWidth = empty ? 1 : width;
     const std::int32_t outputHeight = empty ? 1 : height;
     if (!WrittenSince(before, destination)) {
-        if (std::int64_t{outputWidth} * outputHeight > kMaxPixelCount) {
-            return ReportFailure(kName, "the rectangle of " + std::to_string(width) + " x " +
-                                            std::to_string(height) + " pixels is more than the " +
-                                            std::to_string(kMaxPixelCount) +
-                                            " pixels an image may hold; nothing was written");
-        }
-        return ReportFailure(kName, ReasonNotWritten(destination));
+        return ReportNothingWritten(destination, width, height, outputWidth, outputHeight);
     }
     const std::string wrong = ReasonWrongOutput(destination, outputWidth, outputHeight, 24);
     if (!wrong.empty()) {
         return ReportFailure(kName, wrong);
     }
     if (arguments.verbose) {
-        std::printf("wrote %s: %d x %d pixels at 24 bits per pixel%s\n",
-                    Quoted(destination).c_str(), outputWidth, outputHeight,
-                    empty ? " (WIDTH or HEIGHT below 1)" : "");
+        SayWhatWasWritten(source, headers, destination, outputWidth, outputHeight, empty);
     }
     return kExitSuccess;
 }
@@ -85,13 +104,16 @@ const Command& CropCommand() {
         "Stores the WIDTH x HEIGHT rectangle of SOURCE whose top-left corner is column LEFT,\n"
         "row TOP (row 0 is the top row) as a 24-bit BMP file at DESTINATION. Parts of the\n"
         "rectangle outside the picture repeat its nearest edge pixel, and a WIDTH or HEIGHT\n"
-        "below 1 gives a 1 x 1 file. Nothing is written when SOURCE cannot be read.\n"
+        "below 1 gives a 1 x 1 white file. SOURCE must be a regular file; nothing is written\n"
+        "when it cannot be read or the library does not read files of its kind.\n"
         "\n"
         "The crop is done by the module libZororazORADode, loaded as a host application\n"
-        "loads it: from beside bmptool, or from where it was installed.\n"
+        "loads it, through bmptool's run path: beside bmptool in the build tree, in the\n"
+        "library folder of its prefix once installed.\n"
         "\n"
         "  --module PATH  load the module from PATH instead\n"
-        "  -v, --verbose  say what was written\n",
+        "  -v, --verbose  say what was written, and how a SOURCE that ends before its pixel\n"
+        "                 data does was read\n",
         {{"--module", true}},
         6,
         6,

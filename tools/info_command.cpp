@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp/header_probes.h"
 #include "tools/commands.h"
-#include "tools/file_checks.h"
+#include "tools/core_header.h"
+#include "tools/source_checks.h"
+#include "tools/utf16.h"
 
 namespace zoro {
 
@@ -39,6 +40,14 @@ std::vector<Field> InfoHeaderFields(const InfoHeader& header) {
             {"biClrImportant", header.biClrImportant}};
 }
 
+std::vector<Field> CoreHeaderFields(const CoreHeader& header) {
+    return {{"bcSize", header.bcSize},
+            {"bcWidth", header.bcWidth},
+            {"bcHeight", header.bcHeight},
+            {"bcPlanes", header.bcPlanes},
+            {"bcBitCount", header.bcBitCount}};
+}
+
 std::string CompressionName(std::uint32_t compression) {
     switch (compression) {
         case BI_RGB:
@@ -64,35 +73,63 @@ std::string MagicText(std::uint16_t magic) {
     return text;
 }
 
-void PrintText(const std::string& path, const FileHeader& file, const InfoHeader& info) {
-    std::printf("%s: %d x %d pixels, %u bits per pixel, %s\n", path.c_str(), info.biWidth,
-                info.biHeight, info.biBitCount, CompressionName(info.biCompression).c_str());
-    for (const auto& fields : {FileHeaderFields(file), InfoHeaderFields(info)}) {
+// The first line: size, depth and kind.
+std::string Summary(const std::string& path, const InfoHeader& info) {
+    char line[160];
+    if (IsCoreHeader(info)) {
+        const CoreHeader core = CoreHeaderOf(info);
+        std::snprintf(line, sizeof line, ": %u x %u pixels, %u bits per pixel, OS/2 1.x bitmap",
+                      core.bcWidth, core.bcHeight, core.bcBitCount);
+    } else {
+        std::snprintf(line, sizeof line, ": %d x %d pixels, %u bits per pixel, %s", info.biWidth,
+                      info.biHeight, info.biBitCount, CompressionName(info.biCompression).c_str());
+    }
+    return path + line;
+}
+
+void PrintText(const std::string& path, const SourceHeaders& source, const std::string& notRead) {
+    std::printf("%s\n", Summary(path, source.info).c_str());
+    const std::vector<Field> second = IsCoreHeader(source.info)
+                                          ? CoreHeaderFields(CoreHeaderOf(source.info))
+                                          : InfoHeaderFields(source.info);
+    for (const auto& fields : {FileHeaderFields(source.file), second}) {
         for (const Field& field : fields) {
             std::printf("  %-16s %lld", field.name, static_cast<long long>(field.value));
             if (std::string(field.name) == "bfType") {
-                std::printf(" \"%s\"", MagicText(file.bfType).c_str());
+                std::printf(" \"%s\"", MagicText(source.file.bfType).c_str());
             }
             std::printf("\n");
         }
     }
+    if (!notRead.empty()) {
+        std::printf("  not read by the library: %s\n", notRead.c_str());
+    }
 }
 
-// A JSON string; bytes that are not printable ASCII pass as they are, control
-// characters are escaped.
+// A JSON string of any bytes: UTF-8 passes as it is, control characters are escaped, and
+// each byte that is not part of well-formed UTF-8 is written as the escape of the lone
+// surrogate U+DC00 + byte, which is how bmptool takes such bytes on its command line.
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        char32_t code = 0;
+        const std::size_t length = Utf8SequenceAt(text, at, code);
+        const auto byte = static_cast<unsigned char>(text[at]);
+        char escape[8];
+        if (length == 0) {
+            std::snprintf(escape, sizeof escape, "\\udc%02x", static_cast<unsigned>(byte));
+            out += escape;
+        } else if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
             out += escape;
         } else {
-            out += c;
+            out.append(text, at, length);
         }
+        at += length == 0 ? 1 : length;
     }
     return out + "\"";
 }
@@ -106,24 +143,33 @@ std::string JsonObject(const std::vector<Field>& fields) {
     return out + "}";
 }
 
+std::string JsonEntry(const std::string& path, const SourceHeaders& source,
+                      const std::string& notRead) {
+    const bool core = IsCoreHeader(source.info);
+    return "  {\"file\": " + JsonString(path) +
+           ",\n   \"fileHeader\": " + JsonObject(FileHeaderFields(source.file)) +
+           (core
+                ? ",\n   \"coreHeader\": " + JsonObject(CoreHeaderFields(CoreHeaderOf(source.info)))
+                : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(source.info))) +
+           ",\n   \"supported\": " + (notRead.empty() ? "true" : "false") +
+           (notRead.empty() ? std::string() : ", \"reason\": " + JsonString(notRead)) + "}";
+}
+
 int RunInfo(const ParsedArguments& arguments) {
     const bool json = arguments.Has("--json");
     int status = kExitSuccess;
     std::vector<std::string> objects;
     for (const std::string& path : arguments.positionals) {
-        const std::string problem = ReasonHeadersMissing(path);
-        if (!problem.empty()) {
-            status = ReportFailure(kName, problem);
+        const SourceHeaders source = ReadSourceHeaders(path);
+        if (!source.problem.empty()) {
+            status = ReportFailure(kName, source.problem);
             continue;
         }
-        const FileHeader file = ReadFileHeader(path.c_str());
-        const InfoHeader info = ReadInfoHeader(path.c_str());
+        const std::string notRead = ReasonNotRead(source);
         if (json) {
-            objects.push_back("  {\"file\": " + JsonString(path) +
-                              ",\n   \"fileHeader\": " + JsonObject(FileHeaderFields(file)) +
-                              ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(info)) + "}");
+            objects.push_back(JsonEntry(path, source, notRead));
         } else {
-            PrintText(path, file, info);
+            PrintText(path, source, notRead);
         }
     }
     if (json) {
@@ -144,9 +190,12 @@ const Command& InfoCommand() {
         "FILE...",
         "[--json]",
         "Prints the file header and the info header of each FILE as they are stored, without\n"
-        "loading the pixels.\n"
+        "loading the pixels, and why the library does not read a file it does not read. An\n"
+        "OS/2 1.x bitmap shows its 12-byte header. Each FILE must be a regular file that\n"
+        "begins with \"BM\".\n"
         "\n"
-        "  --json  print a JSON array with one object per file\n",
+        "  --json  print a JSON array with one object per file; a name that is not UTF-8\n"
+        "          has each such byte written as \\udcXX (XX the byte)\n",
         {{"--json", false}},
         1,
         SIZE_MAX,

@@ -9,9 +9,11 @@ namespace zoro {
 
 using CropFunction = decltype(&BMPCrop);
 
-// Loads the module from `modulePath`, or when that is empty from beside the running
-// program, then from where it is installed relative to the program. Returns its BMPCrop,
-// or null with `error` saying why. The module stays loaded until the process ends.
+// Loads the module from `modulePath`, or when that is empty by its file name through the
+// system's library search, in which bmptool's run path points at the module beside it
+// (build tree) or in the library folder of its prefix (installed); those two places are
+// also tried directly. Returns its BMPCrop, or null with `error` saying why. The module
+// stays loaded until the process ends.
 CropFunction LoadCropFunction(const std::string& modulePath, std::string& error);
 
 }  // namespace zoro

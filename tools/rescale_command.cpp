@@ -23,7 +23,7 @@ int RunRescale(const ParsedArguments& arguments) {
     }
 
     BitmapImage image;
-    if (!LoadSource(kName, arguments.positionals[0], image)) {
+    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose)) {
         return kExitFailure;
     }
     if (!RescaleImage(image, mode, value)) {

@@ -307,5 +307,20 @@ TEST_F(ModuleTest, PathsOutsideAsciiArriveWhole) {
     EXPECT_EQ(output.rows, MarkedRows(2, 1));
 }
 
+// Linux file names are bytes. A name that is not UTF-8 reaches the export with each such
+// byte as the lone surrogate U+DC00 + byte, and the file system sees the bytes again.
+TEST_F(ModuleTest, LoneSurrogatesCarryTheBytesOfNamesThatAreNotUtf8) {
+    const std::string source = dir_.File("in-\xff\xe9.bmp");
+    const std::string destination = dir_.File("out-\x80\xc3.bmp");
+    WriteBytes(source, BuildBmp24(MarkedRows(2, 1)));
+    const std::u16string folder = dir_.Path().u16string();
+    const std::u16string wideSource = folder + u"/in-\xDCFF\xDCE9.bmp";
+    const std::u16string wideDestination = folder + u"/out-\xDC80\xDCC3.bmp";
+    EXPECT_EQ(crop_(wideSource.c_str(), wideDestination.c_str(), 2, 1, 0, 0), 999);
+    const Bmp24File output = ParseBmp24(ReadBytes(destination));
+    ASSERT_TRUE(output.valid);
+    EXPECT_EQ(output.rows, MarkedRows(2, 1));
+}
+
 }  // namespace
 }  // namespace zoro

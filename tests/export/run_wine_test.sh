@@ -1,7 +1,7 @@
 #!/bin/sh
-# Cross-builds the DLL and its Windows host with mingw-w64 into WORK/mingw and runs the
-# host under Wine, in a Wine prefix of its own. Exits 77 (skipped) when the cross
-# compiler or Wine is missing.
+# Cross-builds the DLL with the `windows` preset into WORK/mingw and its Windows host
+# beside it, then runs the host under Wine, in a Wine prefix of its own. Exits 77
+# (skipped) when the cross compiler or Wine is missing.
 #   run_wine_test.sh SOURCE_DIR WORK_DIR CMAKE GENERATOR
 set -eu
 source_dir=$1
@@ -28,13 +28,21 @@ done
 [ -n "$wine" ] || skip "wine not found (Debian packages wine and wine64)"
 
 tree=$work/mingw
-"$cmake" -S "$source_dir/tests/export/windows" -B "$tree" -G "$generator" \
-    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DZORO_WERROR=ON >"$work/mingw-configure.log" 2>&1 || {
-    cat "$work/mingw-configure.log"
+host=$work/mingw-host
+log=$work/mingw-configure.log
+# The README's windows preset, into a build folder of the test's own.
+"$cmake" --preset windows -S "$source_dir" -B "$tree" >"$log" 2>&1 || {
+    cat "$log"
     exit 1
 }
-"$cmake" --build "$tree" --target ZororazORADode module_host
+"$cmake" --build "$tree" --target ZororazORADode
+"$cmake" -S "$source_dir/tests/export/windows" -B "$host" -G "$generator" \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DZORO_WERROR=ON -DZORO_DLL_FOLDER="$tree" >>"$log" 2>&1 || {
+    cat "$log"
+    exit 1
+}
+"$cmake" --build "$host" --target module_host
 
 run=$work/wine-run
 rm -rf "$run"
@@ -42,4 +50,4 @@ mkdir -p "$run"
 cd "$run"
 # The prefix is made on the first run, which takes a while; no display is needed.
 WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    DISPLAY= "$wine" "$tree/zoro/module_host.exe"
+    DISPLAY= "$wine" "$tree/module_host.exe"

@@ -242,6 +242,13 @@ TEST(Text, WideToNarrowIsUtf8) {
         {u"\U0001F600", "\xf0\x9f\x98\x80"},
         {u"a\xD800z", "a\xef\xbf\xbdz"},  // unpaired high surrogate
         {u"\xDC00", "\xef\xbf\xbd"},      // unpaired low surrogate
+        // Lone U+DC80 to U+DCFF carry the bytes of names that are not UTF-8.
+        {u"a\xDC80z", "a\x80z"},
+        {u"\xDCFF\xDCE9", "\xff\xe9"},
+        {u"\xDC7F", "\xef\xbf\xbd"},
+        {u"\xDD00", "\xef\xbf\xbd"},
+        {u"\xDBFF\xDCFF", "\xf4\x8f\xb3\xbf"},  // paired: U+10FCFF, no byte
+        {u"\xDC80\xDC80", "\x80\x80"},
     };
     for (const Case& c : cases) {
         const std::size_t units = WideStringLength(c.wide);

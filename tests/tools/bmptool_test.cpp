@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bmp/header_checks.h"
 #include "export/bmp_fixtures.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
@@ -34,6 +39,13 @@ class BmptoolTest : public ::testing::Test {
     // Runs bmptool with `arguments`, its output and errors caught in files; under the
     // emulator when the build is for another processor.
     Outcome Run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {ZORO_BMPTOOL_COMMAND};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProgram(all);
+    }
+
+    // Runs the program `argv[0]` names (a full path) with the rest as its arguments.
+    Outcome RunProgram(std::vector<std::string> all) {
         const std::string out = dir_.File("stdout.txt");
         const std::string err = dir_.File("stderr.txt");
         posix_spawn_file_actions_t actions;
@@ -42,8 +54,6 @@ class BmptoolTest : public ::testing::Test {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        std::vector<std::string> all = {ZORO_BMPTOOL_COMMAND};
-        all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& argument : all) {
             argv.push_back(argument.data());
@@ -110,7 +120,6 @@ TEST_F(BmptoolTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
         {{"crop", "a", "b", "1", "1", "0", " 3"}, "TOP must be a whole number"},
         {{"crop", "--fast", "a", "b", "1", "1", "0", "0"}, "unknown option '--fast'"},
         {{"crop", "a", "b", "1", "1", "0", "0", "--module"}, "option --module needs a value"},
-        {{"crop", "a\xff", "b", "1", "1", "0", "0"}, "is not valid UTF-8"},
         {{"info"}, "expected FILE..., got 0 arguments"},
         {{"info", "--json=yes", "a"}, "option --json takes no value"},
         {{"convert", "a", "b"}, "--depth N is required"},
@@ -202,12 +211,13 @@ TEST_F(BmptoolTest, CropFailuresExitWith1AndLeaveTheDestinationAlone) {
     twoBits.depth = 2;
     twoBits.rows = {{0}};
     const Bytes picture = BuildBmp24(Picture());
+    const std::string longName = dir_.File(std::string(300, 'n') + ".bmp");
     const struct {
         const char* name;
         Bytes source;  // empty: no source file
         std::vector<std::string> rectangle;
         std::string destination;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {"missing source", {}, {"1", "1", "0", "0"}, output_, "No such file or directory"},
         {"short source", {'B', 'M', 0}, {"1", "1", "0", "0"}, output_, "too short"},
@@ -227,7 +237,14 @@ TEST_F(BmptoolTest, CropFailuresExitWith1AndLeaveTheDestinationAlone) {
          picture,
          {"1", "1", "0", "0"},
          dir_.File("none/out.bmp"),
-         "does not exist"},
+         "cannot write '" + dir_.File("none/out.bmp") + "': No such file or directory"},
+        {"a file for a folder",
+         picture,
+         {"1", "1", "0", "0"},
+         source_ + "/out.bmp",
+         "Not a directory"},
+        {"a name too long", picture, {"1", "1", "0", "0"}, longName, "File name too long"},
+        {"a full device", picture, {"1", "1", "0", "0"}, "/dev/full", "No space left on device"},
         {"destination is a folder",
          picture,
          {"1", "1", "0", "0"},
@@ -293,7 +310,8 @@ TEST_F(BmptoolTest, InfoAsJsonListsEachReadableFileAndReportsTheOthers) {
                   "   \"infoHeader\": {\"biSize\": 40, \"biWidth\": 3, \"biHeight\": 2, "
                   "\"biPlanes\": 1, \"biBitCount\": 24, \"biCompression\": 0, "
                   "\"biSizeImage\": 24, \"biXPelsPerMeter\": 3780, \"biYPelsPerMeter\": 3780, "
-                  "\"biClrUsed\": 0, \"biClrImportant\": 0}}\n]\n");
+                  "\"biClrUsed\": 0, \"biClrImportant\": 0},\n"
+                  "   \"supported\": true}\n]\n");
     EXPECT_NE(outcome.err.find("missing.bmp"), std::string::npos);
     EXPECT_EQ(Run({"info", "--json", dir_.File("missing.bmp")}).out, "[]\n");
 }
@@ -379,6 +397,255 @@ TEST_F(BmptoolTest, RescaleRefusesASizeBeyondTheLimit) {
     WriteBytes(source_, BuildBmp24(Picture()));
     ExpectFailure(Run({"rescale", source_, output_, "P", "2147483647"}), 1, "rescale");
     EXPECT_FALSE(std::filesystem::exists(output_));
+}
+
+// An OS/2 1.x bitmap of 24 bits: the 14-byte file header, the 12-byte info header
+// (bcSize, bcWidth, bcHeight, bcPlanes, bcBitCount) and the rows.
+Bytes CoreBitmap(std::uint16_t width, std::uint16_t height) {
+    const std::uint32_t rowBytes = (3u * width + 3) / 4 * 4;
+    Bytes bytes = {'B', 'M'};
+    PutLittleEndian(bytes, 26 + rowBytes * height, 4);
+    PutLittleEndian(bytes, 0, 4);
+    PutLittleEndian(bytes, 26, 4);
+    PutLittleEndian(bytes, 12, 4);
+    PutLittleEndian(bytes, width, 2);
+    PutLittleEndian(bytes, height, 2);
+    PutLittleEndian(bytes, 1, 2);
+    PutLittleEndian(bytes, 24, 2);
+    bytes.resize(bytes.size() + rowBytes * height, 0x40);
+    return bytes;
+}
+
+BmpLayout RunLengthLayout() {
+    BmpLayout layout;
+    layout.depth = 8;
+    layout.compression = 1;
+    layout.rows = {{0}};
+    return layout;
+}
+
+// The reader's own words for a header it turns away.
+std::string ReaderReason(const BmpLayout& layout) {
+    InfoHeader info;
+    info.biBitCount = layout.depth;
+    info.biCompression = layout.compression;
+    info.biWidth = layout.width;
+    info.biHeight = layout.height;
+    return DescribeHeaderProblem(FindHeaderProblem(info), info).text;
+}
+
+// Command lines with their exit status and what they print: every command holds its
+// sources to the same rules and gives the same reasons.
+TEST_F(BmptoolTest, CommandLinesGiveTheirStatusAndMessage) {
+    const std::string text = dir_.File("text.bmp");
+    const std::string smallCore = dir_.File("os2-small.bmp");
+    const std::string core = dir_.File("os2.bmp");
+    const std::string runLength = dir_.File("rle.bmp");
+    const std::string stub = dir_.File("stub.bmp");
+    const std::string shortFile = dir_.File("short.bmp");
+    const std::string short16 = dir_.File("short16.bmp");
+    WriteBytes(text, Bytes(80, 'x'));
+    WriteBytes(smallCore, CoreBitmap(3, 2));  // 50 bytes, shorter than the 40-byte header
+    WriteBytes(core, CoreBitmap(20, 10));
+    WriteBytes(runLength, BuildBmp(RunLengthLayout()));
+    WriteBytes(stub, {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    WriteBytes(source_, BuildBmp24(Picture()));
+    Bytes cut = BuildBmp24({Picture()[0], Picture()[1], Picture()[0], Picture()[1]});
+    cut.resize(54 + 12 + 5);  // one whole row of four, and part of the next
+    WriteBytes(shortFile, cut);
+    BmpLayout sixteen;
+    sixteen.depth = 16;
+    sixteen.width = 2;
+    sixteen.height = 3;
+    sixteen.rows = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    Bytes cut16 = BuildBmp(sixteen);
+    cut16.resize(54 + 4 + 4 + 2);
+    WriteBytes(short16, cut16);
+    const std::string huge = dir_.File("huge.bmp");
+    BmpLayout hugeLayout;
+    hugeLayout.width = 65536;
+    hugeLayout.height = 4097;
+    WriteBytes(huge, BuildBmp(hugeLayout));  // headers alone
+
+    const std::string notBmp = "'" + text + "' is not a BMP file (it does not begin with \"BM\")";
+    const std::string device = "'/dev/zero' is not a regular file";
+    const std::string os2 = "OS/2 1.x bitmaps (12-byte info header) are not supported";
+    const std::string rle = ReaderReason(RunLengthLayout());
+    const std::string note = "'" + shortFile +
+                             "' ends before its pixel data does: it holds 1 of 4 rows in full; "
+                             "the other rows are white\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;  // a fragment of standard output, or "" for none at all
+        std::string err;  // likewise for standard error
+    } cases[] = {
+        {{"info", text}, 1, "", notBmp},
+        {{"crop", text, output_, "1", "1", "0", "0"}, 1, "", notBmp + "; nothing was written"},
+        {{"convert", text, output_, "--depth", "8"}, 1, "", notBmp},
+        {{"info", "/dev/zero"}, 1, "", device},
+        {{"crop", "/dev/zero", output_, "4", "4", "0", "0"}, 1, "", device},
+        {{"rescale", "/dev/zero", output_, "P", "50"}, 1, "", device},
+        {{"info", stub}, 1, "", "is too short for a BMP file (20 bytes)"},
+        {{"info", smallCore}, 0, "3 x 2 pixels, 24 bits per pixel, OS/2 1.x bitmap", ""},
+        {{"info", core}, 0, "  not read by the library: " + os2 + "\n", ""},
+        {{"crop", core, output_, "1", "1", "0", "0"}, 1, "", os2 + "; nothing was written"},
+        {{"crop", smallCore, output_, "1", "1", "0", "0"}, 1, "", os2},
+        {{"convert", core, output_, "--depth", "24"}, 1, "", os2},
+        {{"rescale", core, output_, "P", "50"}, 1, "", os2},
+        {{"convert", huge, output_, "--depth", "24"},
+         1,
+         "",
+         "65536 x 4097 pixels are more than the 268435456 pixels an image may hold"},
+        {{"info", runLength}, 0, "  not read by the library: " + rle + "\n", ""},
+        {{"crop", runLength, output_, "1", "1", "0", "0"}, 1, "", rle},
+        {{"crop", shortFile, output_, "3", "4", "0", "0"}, 0, "", ""},
+        {{"-v", "crop", shortFile, output_, "3", "4", "0", "0"}, 0, note, ""},
+        {{"-v", "convert", shortFile, output_, "--depth", "8"}, 0, note, ""},
+        {{"-v", "crop", short16, output_, "2", "3", "0", "0"},
+         0,
+         "it holds 2 of 3 rows in full; the pixels after its end repeat the last one it holds",
+         ""},
+        {{"-v", "crop", source_, output_, "0", "5", "0", "0"},
+         0,
+         "1 x 1 pixels at 24 bits per pixel; WIDTH or HEIGHT is below 1, so it holds one white "
+         "pixel\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) {
+            line += argument + " ";
+        }
+        SCOPED_TRACE(line);
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        for (const auto& [printed, fragment] :
+             {std::pair{outcome.out, c.out}, std::pair{outcome.err, c.err}}) {
+            if (fragment.empty()) {
+                EXPECT_EQ(printed, "");
+            } else {
+                EXPECT_NE(printed.find(fragment), std::string::npos) << printed;
+            }
+        }
+    }
+}
+
+TEST_F(BmptoolTest, CropBelowOnePixelWritesOneWhitePixel) {
+    WriteBytes(source_, BuildBmp24(Picture()));
+    ExpectSilentSuccess(Run({"crop", source_, output_, "3", "-1", "1", "1"}));
+    const Bmp24File output = ParseBmp24(ReadBytes(output_));
+    ASSERT_TRUE(output.valid);
+    EXPECT_EQ(output.rows, (std::vector<std::vector<Pixel>>{{Pixel{255, 255, 255, 0}}}));
+}
+
+TEST_F(BmptoolTest, InfoShowsTheRealFieldsOfAnOs2Bitmap) {
+    WriteBytes(source_, CoreBitmap(3, 2));
+    Outcome outcome = Run({"info", source_});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, source_ +
+                               ": 3 x 2 pixels, 24 bits per pixel, OS/2 1.x bitmap\n"
+                               "  bfType           19778 \"BM\"\n"
+                               "  bfSize           50\n"
+                               "  bfReserved1      0\n"
+                               "  bfReserved2      0\n"
+                               "  bfOffBits        26\n"
+                               "  bcSize           12\n"
+                               "  bcWidth          3\n"
+                               "  bcHeight         2\n"
+                               "  bcPlanes         1\n"
+                               "  bcBitCount       24\n"
+                               "  not read by the library: OS/2 1.x bitmaps (12-byte info "
+                               "header) are not supported\n");
+    outcome = Run({"info", "--json", source_});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out,
+              "[\n  {\"file\": \"" + source_ +
+                  "\",\n"
+                  "   \"fileHeader\": {\"bfType\": 19778, \"bfSize\": 50, \"bfReserved1\": 0, "
+                  "\"bfReserved2\": 0, \"bfOffBits\": 26},\n"
+                  "   \"coreHeader\": {\"bcSize\": 12, \"bcWidth\": 3, \"bcHeight\": 2, "
+                  "\"bcPlanes\": 1, \"bcBitCount\": 24},\n"
+                  "   \"supported\": false, \"reason\": \"OS/2 1.x bitmaps (12-byte info "
+                  "header) are not supported\"}\n]\n");
+}
+
+// Linux file names are bytes: one that is not UTF-8 is cropped like any other, and
+// info --json writes it as JSON that Python and jq read, Python giving back the bytes.
+TEST_F(BmptoolTest, NamesThatAreNotUtf8) {
+    const std::string source = dir_.File("in-\xff\xe9-\xc3\xa9.bmp");
+    const std::string destination = dir_.File("out-\x80.bmp");
+    WriteBytes(source, BuildBmp24(Picture()));
+    ExpectSilentSuccess(Run({"crop", source, destination, "3", "2", "0", "0"}));
+    const Bmp24File output = ParseBmp24(ReadBytes(destination));
+    ASSERT_TRUE(output.valid);
+    EXPECT_EQ(output.rows, Picture());
+
+    const Outcome listing = Run({"info", "--json", source, destination});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find("in-\\udcff\\udce9-\xc3\xa9.bmp\""), std::string::npos);
+    const std::string json = dir_.File("listing.json");
+    WriteBytes(json, Bytes(listing.out.begin(), listing.out.end()));
+    if (::access("/usr/bin/python3", X_OK) == 0) {
+        const Outcome python =
+            RunProgram({"/usr/bin/python3", "-c",
+                        "import json, os, sys\n"
+                        "for entry in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                        "    sys.stdout.buffer.write(os.fsencode(entry['file']) + b'|')\n",
+                        json});
+        EXPECT_EQ(python.status, 0) << python.err;
+        EXPECT_EQ(python.out, source + "|" + destination + "|");
+    } else {
+        ADD_FAILURE() << "/usr/bin/python3 not found (Debian package python3)";
+    }
+    if (::access("/usr/bin/jq", X_OK) == 0) {
+        const Outcome jq = RunProgram({"/usr/bin/jq", "-r", ".[1].infoHeader.biWidth", json});
+        EXPECT_EQ(jq.status, 0) << jq.err;
+        EXPECT_EQ(jq.out, "3\n");
+    } else {
+        ADD_FAILURE() << "/usr/bin/jq not found (Debian package jq)";
+    }
+}
+
+// Refusals that root does not meet: a folder without write permission, tried as an
+// unprivileged user, and a read-only file system, mounted for the test.
+TEST_F(BmptoolTest, DestinationReasonsFromPermissionsAndMounts) {
+    namespace fs = std::filesystem;
+    WriteBytes(source_, BuildBmp24(Picture()));
+    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec |
+                                     fs::perms::others_exec | fs::perms::group_read |
+                                     fs::perms::others_read);
+    const fs::path closed = dir_.Path() / "closed";
+    fs::create_directories(closed);
+    fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                                fs::perms::others_exec);
+    std::vector<std::string> asUser;
+    if (::geteuid() == 0) {
+        asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    std::vector<std::string> crop = asUser;
+    crop.insert(crop.end(), {ZORO_BMPTOOL_COMMAND, "crop", source_, (closed / "out.bmp").string(), "1",
+                             "1", "0", "0"});
+    const Outcome denied = RunProgram(crop);
+    if (denied.err.find("cannot load the module") != std::string::npos ||
+        denied.err.find("setpriv") != std::string::npos) {
+        std::printf("unprivileged run not possible here: %s", denied.err.c_str());
+    } else {
+        ExpectFailure(denied, 1,
+                      "cannot write '" + (closed / "out.bmp").string() + "': Permission denied");
+    }
+
+    const fs::path mountPoint = dir_.Path() / "read-only";
+    fs::create_directories(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
+                "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
+    }
+    const Outcome readOnly =
+        Run({"crop", source_, (mountPoint / "out.bmp").string(), "1", "1", "0", "0"});
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    ExpectFailure(readOnly, 1, "Read-only file system");
 }
 
 }  // namespace

@@ -47,7 +47,16 @@ echo "C++ consumer, through find_package"
 "$cmake" --build cxx >cxx-build.log
 $emulator ./cxx/cxx_consumer
 
-echo "The installed bmptool finds the installed module"
+echo "The installed bmptool finds the installed module through its run path"
+readelf -d "$prefix/bin/bmptool" | grep -F 'ath: [$ORIGIN/../lib]' || {
+    echo "the installed bmptool's run path is not \$ORIGIN/../lib"
+    exit 1
+}
 $emulator "$prefix/bin/bmptool" crop c-in.bmp tool-out.bmp 1 1 1 0
 cmp tool-out.bmp c-out.bmp
+echo "... also once the installed tree is moved"
+mv "$prefix" "$work/moved"
+env -u LD_LIBRARY_PATH "$work/moved/bin/bmptool" crop c-in.bmp moved-out.bmp 1 1 1 0
+mv "$work/moved" "$prefix"
+cmp moved-out.bmp c-out.bmp
 echo "all consumers passed"

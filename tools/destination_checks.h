@@ -1,0 +1,42 @@
+// What bmptool finds out about a destination by itself: whether it was written, and if
+// not, why.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zoro {
+
+// Enough of a file's identity to tell whether it was replaced or rewritten.
+struct FileStamp {
+    bool exists = false;
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+FileStamp StampOf(const std::string& path);
+
+// True when `path` was created, replaced or written since `before` was taken.
+bool WrittenSince(const FileStamp& before, const std::string& path);
+
+// Why `path` could not be created or replaced with a file of at least `bytes` bytes, as
+// the system words it ("cannot write 'x': Permission denied"). Found by retracing what the
+// writer does: create a file beside the destination and rename it, or write a device or
+// FIFO in place.
+std::string ReasonNotWritten(const std::string& path, std::int64_t bytes);
+
+// Checks that a regular file at `path` holds a BMP image of the expected size and depth;
+// empty when it does, otherwise what is wrong. Other kinds of file pass.
+std::string ReasonWrongOutput(const std::string& path, std::int32_t width, std::int32_t height,
+                              std::int32_t depth);
+
+// The bytes of the headers and pixel rows of a BMP file of that size and depth: a lower
+// bound of its length, enough to tell whether it could fit.
+std::int64_t LeastFileBytes(std::int32_t width, std::int32_t height, std::int32_t depth);
+
+}  // namespace zoro
