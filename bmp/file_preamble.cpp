@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "bmp/header_checks.h"
 #include "image/bitmap_image.h"
 
 namespace zoro {
 
 namespace {
-
-bool CompressionAccepted(std::uint32_t compression, std::uint16_t bitCount) {
-    if (compression == BI_RLE8 || compression == BI_RLE4 || compression > BI_BITFIELDS) {
-        return false;
-    }
-    return compression != BI_BITFIELDS || bitCount == 16;
-}
 
 // Reads the colour table of a 1-, 4- or 8-bit file into the image's palette and returns
 // the number of bytes between the table and the pixel data. A longer info header comes
@@ -83,14 +77,10 @@ PreambleOutcome ReadPreamble(Stream* stream, BitmapImage& image, PixelDataLayout
         return PreambleOutcome::kRejected;
     }
     image.SetPelsPerMeter(info.biXPelsPerMeter, info.biYPelsPerMeter);
-    if (!CompressionAccepted(info.biCompression, info.biBitCount) ||
-        !IsSupportedDepth(info.biBitCount)) {
+    if (FindHeaderProblem(info) != HeaderProblem::kNone) {
         return PreambleOutcome::kRejected;
     }
     image.ChangeDepth(info.biBitCount);
-    if (info.biWidth <= 0 || info.biHeight <= 0) {
-        return PreambleOutcome::kRejected;
-    }
     layout.width = info.biWidth;
     layout.height = info.biHeight;
     layout.depth = info.biBitCount;

@@ -29,8 +29,8 @@ struct PixelDataLayout {
 };
 
 // Reads and tests the headers. From the point the headers are whole, `image` takes the
-// file's resolution; once compression and depth pass, its depth; and for an accepted
-// indexed file, the colour table into its palette. Its pixels are not touched, and the
+// file's resolution; once they pass the tests, its depth; and for an indexed file, the
+// colour table into its palette. Its pixels are not touched, and the
 // pixel limit is the caller's to apply.
 PreambleOutcome ReadPreamble(Stream* stream, BitmapImage& image, PixelDataLayout& layout);
 
