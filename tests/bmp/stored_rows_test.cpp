@@ -149,7 +149,8 @@ TEST(StoredRows, RowsHeldAreTheRowsTheReaderLoads) {
         // The headers stay whole: a file cut inside them is turned away.
         for (std::int64_t cut = std::max<std::int64_t>(54, stored.firstByte - 1);
              cut <= static_cast<std::int64_t>(whole.size()); ++cut) {
-            WriteBytes(path, Bytes(whole.begin(), whole.begin() + cut));
+            WriteBytes(path,
+                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
             BitmapImage image;
             ASSERT_TRUE(image.LoadFromFile(path.c_str())) << cut;
             const std::int32_t held = RowsHeld(stored, cut);

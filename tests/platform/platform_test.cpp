@@ -132,8 +132,9 @@ TEST_F(StreamTest, SkippingIsReadingWithoutTheBytes) {
             const std::uint64_t expected = c.skip < held ? c.skip : held;
             EXPECT_EQ(SkipBytes(s, c.skip, tail, c.tail), expected);
             EXPECT_EQ(EndOfStream(s), c.skip > held);
-            const std::size_t tailHeld = std::min<std::size_t>(c.tail, expected);
-            const std::size_t end = c.readFirst + expected;
+            const auto tailHeld =
+                static_cast<std::size_t>(std::min<std::uint64_t>(c.tail, expected));
+            const std::size_t end = c.readFirst + static_cast<std::size_t>(expected);
             EXPECT_EQ(std::vector<std::uint8_t>(tail, tail + tailHeld),
                       std::vector<std::uint8_t>(
                           bytes.begin() + static_cast<std::ptrdiff_t>(end - tailHeld),
@@ -277,7 +278,9 @@ TEST(Text, UpperCaseAndRounding) {
 }
 
 TEST(Memory, AllocationFailureReturnsNull) {
-    EXPECT_EQ(AllocateArray(SIZE_MAX / 2), nullptr);
+    // More than any address space holds, 32-bit ones included.
+    EXPECT_EQ(AllocateArray(SIZE_MAX - 4095), nullptr);
+    EXPECT_EQ(AllocateGrid(SIZE_MAX - 4095), nullptr);
     void* block = AllocateArray(16);
     EXPECT_NE(block, nullptr);
     ReleaseArray(block);

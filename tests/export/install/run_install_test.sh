@@ -56,7 +56,7 @@ $emulator "$prefix/bin/bmptool" crop c-in.bmp tool-out.bmp 1 1 1 0
 cmp tool-out.bmp c-out.bmp
 echo "... also once the installed tree is moved"
 mv "$prefix" "$work/moved"
-env -u LD_LIBRARY_PATH "$work/moved/bin/bmptool" crop c-in.bmp moved-out.bmp 1 1 1 0
+env -u LD_LIBRARY_PATH $emulator "$work/moved/bin/bmptool" crop c-in.bmp moved-out.bmp 1 1 1 0
 mv "$work/moved" "$prefix"
 cmp moved-out.bmp c-out.bmp
 echo "all consumers passed"
