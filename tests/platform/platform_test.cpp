@@ -278,9 +278,11 @@ TEST(Text, UpperCaseAndRounding) {
 }
 
 TEST(Memory, AllocationFailureReturnsNull) {
-    // More than any address space holds, 32-bit ones included.
-    EXPECT_EQ(AllocateArray(SIZE_MAX - 4095), nullptr);
-    EXPECT_EQ(AllocateGrid(SIZE_MAX - 4095), nullptr);
+    // More than the address space holds: on a 32-bit system half of it can be had, and
+    // memcheck takes a 64-bit size with the top bit set for a mistake.
+    constexpr std::size_t kTooLarge = sizeof(std::size_t) >= 8 ? SIZE_MAX / 2 : SIZE_MAX - 4095;
+    EXPECT_EQ(AllocateArray(kTooLarge), nullptr);
+    EXPECT_EQ(AllocateGrid(kTooLarge), nullptr);
     void* block = AllocateArray(16);
     EXPECT_NE(block, nullptr);
     ReleaseArray(block);
