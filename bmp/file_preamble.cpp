@@ -9,29 +9,19 @@ namespace zoro {
 
 namespace {
 
-// Reads the colour table of a 1-, 4- or 8-bit file into the image's palette and returns
-// the number of bytes between the table and the pixel data. A longer info header comes
-// before the table; its tail is consumed only when there is a table to reach.
-std::int64_t ReadColourTable(BitmapImage& image, std::uint32_t infoSize, std::int64_t offBits,
-                             Stream* stream) {
-    const std::int64_t tableStart =
-        kFileHeaderBytes + std::max<std::int64_t>(infoSize, kInfoHeaderBytes);
-    const std::int32_t fullTable = image.PaletteSize();
-    const auto entries = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>((offBits - tableStart) / 4, 0, fullTable));
-    if (entries > 0) {
-        DropBytes(stream, tableStart - kFileHeaderBytes - kInfoHeaderBytes);
-    }
-    for (std::int32_t j = 0; j < entries; ++j) {
+// Reads the colour table of a 1-, 4- or 8-bit file into the image's palette: the entries
+// the file holds, then white.
+void ReadColourTable(BitmapImage& image, const PreambleExtent& extent, Stream* stream) {
+    DropBytes(stream, extent.headerTail);
+    for (std::int32_t j = 0; j < extent.tableEntries; ++j) {
         // An entry the file does not hold in full keeps what the read leaves in it.
         Pixel entry = image.PaletteEntry(j);
         ReadChecked(&entry, sizeof entry, 1, stream);
         image.SetPaletteEntry(j, entry);
     }
-    for (std::int32_t i = entries; i < fullTable; ++i) {
+    for (std::int32_t i = extent.tableEntries; i < image.PaletteSize(); ++i) {
         image.SetPaletteEntry(i, kWhite);
     }
-    return offBits - tableStart - 4 * std::int64_t{fullTable};
 }
 
 // The masks of a 16-bit file: 5-5-5 unless the file stores its own. Each is stored in 32
@@ -49,6 +39,29 @@ WordColours ReadMasks(std::uint32_t compression, Stream* stream) {
 }
 
 }  // namespace
+
+PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info) {
+    PreambleExtent extent;
+    const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
+    std::int64_t gapBytes = offBits - kFileHeaderBytes - kInfoHeaderBytes;
+    if (IsIndexedDepth(info.biBitCount)) {
+        // A longer info header comes before the table; its tail is consumed only when
+        // there is a table to reach.
+        const std::int64_t tableStart =
+            kFileHeaderBytes + std::max<std::int64_t>(info.biSize, kInfoHeaderBytes);
+        const std::int64_t fullTable = std::int64_t{1} << info.biBitCount;
+        extent.tableEntries = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>((offBits - tableStart) / 4, 0, fullTable));
+        extent.headerTail =
+            extent.tableEntries > 0 ? tableStart - kFileHeaderBytes - kInfoHeaderBytes : 0;
+        gapBytes = offBits - tableStart - 4 * fullTable;
+    } else if (info.biBitCount == 16 && info.biCompression == BI_BITFIELDS) {
+        extent.maskBytes = 12;
+        gapBytes -= extent.maskBytes;
+    }
+    extent.gapBytes = std::max<std::int64_t>(gapBytes, 0);
+    return extent;
+}
 
 void DropBytes(Stream* stream, std::int64_t count) {
     if (count <= 0 || EndOfStream(stream)) {
@@ -85,15 +98,13 @@ PreambleOutcome ReadPreamble(Stream* stream, BitmapImage& image, PixelDataLayout
     layout.height = info.biHeight;
     layout.depth = info.biBitCount;
 
-    const std::int64_t offBits = static_cast<std::int32_t>(fileHeader.bfOffBits);
-    std::int64_t gapBytes = offBits - kFileHeaderBytes - kInfoHeaderBytes;
+    const PreambleExtent extent = ExtentOf(fileHeader, info);
     if (IsIndexedDepth(layout.depth)) {
-        gapBytes = ReadColourTable(image, info.biSize, offBits, stream);
+        ReadColourTable(image, extent, stream);
     } else if (layout.depth == 16) {
         layout.colours = ReadMasks(info.biCompression, stream);
-        gapBytes -= info.biCompression == BI_BITFIELDS ? 12 : 0;
     }
-    layout.gapBytes = std::max<std::int64_t>(gapBytes, 0);
+    layout.gapBytes = extent.gapBytes;
     return PreambleOutcome::kAccepted;
 }
 

@@ -28,6 +28,21 @@ struct PixelDataLayout {
     WordColours colours;        // 16 bits only
 };
 
+// Where the pieces between the info header and the pixel rows lie, as the reader takes
+// them, for headers that FindHeaderProblem accepts.
+struct PreambleExtent {
+    std::int64_t headerTail = 0;    // of a longer info header, consumed before the table
+    std::int32_t tableEntries = 0;  // colour-table entries read
+    std::int64_t maskBytes = 0;     // the three masks of a 16-bit bit-field file
+    std::int64_t gapBytes = 0;      // consumed before the first row
+
+    std::int64_t PixelStart() const {
+        return kFileHeaderBytes + kInfoHeaderBytes + headerTail + 4 * std::int64_t{tableEntries} +
+               maskBytes + gapBytes;
+    }
+};
+PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info);
+
 // Reads and tests the headers. From the point the headers are whole, `image` takes the
 // file's resolution; once they pass the tests, its depth; and for an indexed file, the
 // colour table into its palette. Its pixels are not touched, and the

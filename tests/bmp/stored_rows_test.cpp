@@ -21,6 +21,7 @@ struct Layout {
     std::uint32_t offBits;
     std::int64_t firstByte;  // worked out by hand from the reader's rules
     std::int64_t rowBytes;
+    std::uint32_t infoSize = 40;
 };
 
 // Pixel bytes in which every pixel differs from its neighbours in the row and in the
@@ -70,10 +71,12 @@ Bytes Build(const Layout& layout, std::int32_t width, std::int32_t height) {
     headers.bitCount = layout.bitCount;
     headers.compression = layout.compression;
     headers.offBits = layout.offBits;
+    headers.infoSize = layout.infoSize;
     headers.width = width;
     headers.height = height;
     Bytes file = headers.ToBytes();
     if (layout.bitCount <= 8) {
+        file.resize(kFileHeaderBytes + std::max(layout.infoSize, kInfoHeaderBytes), 0);
         Append(file, {0, 0, 0, 0, 0, 0, 200, 0});
     } else if (layout.compression == BI_BITFIELDS) {
         for (std::uint32_t mask : {0x7C00u, 0x03E0u, 0x001Fu}) {
@@ -104,6 +107,8 @@ const Layout kLayouts[] = {
     {"4 bits, 16 entries capped, gap", 4, 0, 128, 128, 4},
     {"4 bits, 3 entries", 4, 0, 66, 66, 4},
     {"1 bit", 1, 0, 62, 62, 4},
+    // The table follows the whole info header: one entry, then nothing is skipped.
+    {"8 bits, one entry after a 110-byte header", 8, 0, 130, 128, 4, 110},
 };
 
 TEST(StoredRows, FirstByteAndRowBytesFollowTheReader) {
@@ -114,6 +119,7 @@ TEST(StoredRows, FirstByteAndRowBytesFollowTheReader) {
         InfoHeader info;
         info.biBitCount = layout.bitCount;
         info.biCompression = layout.compression;
+        info.biSize = layout.infoSize;
         info.biWidth = 3;
         info.biHeight = 4;
         const StoredRows stored = StoredRowsOf(file, info);
@@ -143,6 +149,7 @@ TEST(StoredRows, RowsHeldAreTheRowsTheReaderLoads) {
         InfoHeader info;
         info.biBitCount = layout.bitCount;
         info.biCompression = layout.compression;
+        info.biSize = layout.infoSize;
         info.biWidth = kWidth;
         info.biHeight = kHeight;
         const StoredRows stored = StoredRowsOf(file, info);
