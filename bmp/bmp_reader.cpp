@@ -16,25 +16,19 @@ namespace {
 // remaining pixel takes the colour of the word the reads left behind.
 void DecodeWordRow(const std::uint8_t* bytes, std::size_t got, const PixelDataLayout& layout,
                    std::size_t rowBytes, LastWord& word, Pixel* row) {
-    const std::int32_t width = layout.width;
-    const auto whole =
-        static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(width), got / 2));
-    layout.colours.Unpack(bytes, whole, row);
     const std::size_t tail = std::min(got, LastWord::kTailBytes);
-    word.Take(bytes + got - tail, tail, got, rowBytes, 2 * static_cast<std::uint64_t>(width));
-    if (whole < width) {
-        std::fill(row + whole, row + width, layout.colours.Colour(word.Value()));
-    }
+    word.Take(bytes + got - tail, tail, got, rowBytes,
+              2 * static_cast<std::uint64_t>(layout.width));
+    layout.colours.UnpackArrived(bytes, got, layout.width, word.Value(), row);
 }
 
 // The rows, bottom row first, into a grid that was not cleared: every byte of every pixel
 // is set, which together is what a white Resize followed by decoding gives. Rows of a cut
 // file are white from the first row that did not arrive whole, except at 16 bits.
-void ReadRows(const PixelDataLayout& layout, const Pixel* palette, RowBlockReader& rows,
-              Pixel* grid) {
+void ReadRows(const PixelDataLayout& layout, const IndexedRowUnpacker& indexed,
+              RowBlockReader& rows, Pixel* grid) {
     const std::int32_t width = layout.width;
     const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, layout.depth));
-    const IndexedRowUnpacker indexed(palette, IsIndexedDepth(layout.depth) ? layout.depth : 8);
     auto row = [&](std::int32_t y) {
         return grid + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     };
@@ -102,11 +96,8 @@ bool BitmapImage::LoadFromFile(const char* path) {
     if (!rows.Allocated()) {
         return reject();
     }
-    Pixel palette[256];
-    for (std::int32_t i = 0; i < 256; ++i) {
-        palette[i] = PaletteEntry(i);
-    }
-    ReadRows(layout, palette, rows, Row(0));
+    const IndexedRowUnpacker indexed(*this, IsIndexedDepth(depth_) ? depth_ : 8);
+    ReadRows(layout, indexed, rows, Row(0));
     CloseStream(stream);
     return true;
 }

@@ -16,16 +16,6 @@ bool CodecMayRun(const void* buffer, std::int32_t bufferSize, std::int32_t row, 
            std::int64_t{8} * bufferSize >= std::int64_t{bitsPerPixel} * width;
 }
 
-// Every index of a packed row has a colour, so the table holds 2^bits entries.
-void UnpackIndices(const BitmapImage& image, const std::uint8_t* buffer, std::int32_t bits,
-                   Pixel* row) {
-    Pixel palette[256];
-    for (std::int32_t i = 0; i < (1 << bits); ++i) {
-        palette[i] = image.PaletteEntry(i);
-    }
-    IndexedRowUnpacker(palette, bits).Unpack(buffer, 0, image.Width(), row);
-}
-
 }  // namespace
 
 bool BitmapImage::DecodeRow1(const std::uint8_t* buffer, std::int32_t bufferSize,
@@ -33,7 +23,7 @@ bool BitmapImage::DecodeRow1(const std::uint8_t* buffer, std::int32_t bufferSize
     if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 1)) {
         return false;
     }
-    UnpackIndices(*this, buffer, 1, Row(row));
+    IndexedRowUnpacker(*this, 1).Unpack(buffer, 0, width_, Row(row));
     return true;
 }
 
@@ -42,7 +32,7 @@ bool BitmapImage::DecodeRow4(const std::uint8_t* buffer, std::int32_t bufferSize
     if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 4)) {
         return false;
     }
-    UnpackIndices(*this, buffer, 4, Row(row));
+    IndexedRowUnpacker(*this, 4).Unpack(buffer, 0, width_, Row(row));
     return true;
 }
 
@@ -51,7 +41,7 @@ bool BitmapImage::DecodeRow8(const std::uint8_t* buffer, std::int32_t bufferSize
     if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 8)) {
         return false;
     }
-    UnpackIndices(*this, buffer, 8, Row(row));
+    IndexedRowUnpacker(*this, 8).Unpack(buffer, 0, width_, Row(row));
     return true;
 }
 

@@ -143,8 +143,12 @@ void PackBgr(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
     portable::PackBgr(row, count, bytes);
 }
 
-IndexedRowUnpacker::IndexedRowUnpacker(const Pixel* palette, std::int32_t bits) noexcept
+IndexedRowUnpacker::IndexedRowUnpacker(const BitmapImage& image, std::int32_t bits) noexcept
     : bits_(bits) {
+    Pixel palette[256];
+    for (std::int32_t i = 0; i < (1 << bits); ++i) {
+        palette[i] = image.PaletteEntry(i);
+    }
     const std::int32_t perByte = 8 / bits;
     const unsigned mask = (1u << bits) - 1;
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -231,6 +235,19 @@ void WordColours::Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* r
                                     (((((word & greenMask) >> greenShift) * 8) & 0xFF) << 8) |
                                     (((((word & redMask) >> redShift) * 8) & 0xFF) << 16);
         std::memcpy(static_cast<void*>(row + x), &value, sizeof value);
+    }
+}
+
+void WordColours::UnpackArrived(const std::uint8_t* bytes, std::size_t got, std::int32_t count,
+                                std::uint16_t lastWord, Pixel* row) const {
+    const std::int32_t whole =
+        got / 2 < static_cast<std::size_t>(count) ? static_cast<std::int32_t>(got / 2) : count;
+    Unpack(bytes, whole, row);
+    if (whole < count) {
+        const Pixel colour = Colour(lastWord);
+        for (std::int32_t x = whole; x < count; ++x) {
+            row[x] = colour;
+        }
     }
 }
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/pixel.h"
+#include "image/bitmap_image.h"
 
 namespace zoro {
 
@@ -57,8 +57,8 @@ inline void PackBgra(const Pixel* row, std::int32_t count, std::uint8_t* bytes) 
 // 1 or 4 bits becomes its 8 or 2 colours with one copy.
 class IndexedRowUnpacker {
   public:
-    // `palette` holds the colours of all 2^bits indices.
-    IndexedRowUnpacker(const Pixel* palette, std::int32_t bits) noexcept;
+    // Indices of `bits` bits, coloured as the image's palette colours them.
+    IndexedRowUnpacker(const BitmapImage& image, std::int32_t bits) noexcept;
 
     // `count` pixels, of which the first is pixel `phase` (counted from the most
     // significant bits) of the first byte.
@@ -89,6 +89,11 @@ class WordColours {
 
     // The colours of `count` little-endian words, alpha 0.
     void Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const;
+
+    // The same for words of which only the first `got` bytes arrived: every word that did
+    // not arrive whole takes the colour of `lastWord`, the word the reads left behind.
+    void UnpackArrived(const std::uint8_t* bytes, std::size_t got, std::int32_t count,
+                       std::uint16_t lastWord, Pixel* row) const;
 
   private:
     struct Channel {

@@ -6,9 +6,9 @@
 
 namespace zoro {
 
-RowSpanReader::RowSpanReader(Stream* stream, const PixelDataLayout& layout, const Pixel* palette,
-                             std::int32_t first, std::int32_t last, std::int64_t firstRow,
-                             std::int64_t lastRow) noexcept
+RowSpanReader::RowSpanReader(Stream* stream, const PixelDataLayout& layout,
+                             const BitmapImage& palette, std::int32_t first, std::int32_t last,
+                             std::int64_t firstRow, std::int64_t lastRow) noexcept
     : stream_(stream),
       layout_(layout),
       indexed_(palette, IsIndexedDepth(layout.depth) ? layout.depth : 8),
@@ -79,10 +79,7 @@ void RowSpanReader::Track(const std::uint8_t* end, std::size_t count) {
 
 void RowSpanReader::Decode(std::size_t got, Pixel* span) const {
     if (layout_.depth == 16) {
-        const auto whole = static_cast<std::int32_t>(
-            std::min<std::size_t>(static_cast<std::size_t>(count_), got / 2));
-        layout_.colours.Unpack(bytes_, whole, span);
-        std::fill(span + whole, span + count_, layout_.colours.Colour(word_.Value()));
+        layout_.colours.UnpackArrived(bytes_, got, count_, word_.Value(), span);
         return;
     }
     if (got < spanBytes_) {

@@ -18,10 +18,10 @@ namespace zoro {
 // of the word the reads left behind.
 class RowSpanReader {
   public:
-    // `stream` stands at the first stored row; `palette` holds 256 colours for indexed
-    // files. The span is columns `first` to `last`, of stored rows `firstRow` (0 is the
+    // `stream` stands at the first stored row; `palette` holds the colour table of an
+    // indexed file. The span is columns `first` to `last`, of stored rows `firstRow` (0 is the
     // bottom row) to `lastRow`.
-    RowSpanReader(Stream* stream, const PixelDataLayout& layout, const Pixel* palette,
+    RowSpanReader(Stream* stream, const PixelDataLayout& layout, const BitmapImage& palette,
                   std::int32_t first, std::int32_t last, std::int64_t firstRow,
                   std::int64_t lastRow) noexcept;
     ~RowSpanReader();

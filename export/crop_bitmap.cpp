@@ -89,15 +89,11 @@ bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t 
         std::clamp<std::int64_t>(std::int64_t{first} - left, 0, width - 1));
     const std::int32_t spanCount = last - first + 1;
 
-    Pixel palette[256];
-    for (std::int32_t i = 0; i < 256; ++i) {
-        palette[i] = source.palette.PaletteEntry(i);
-    }
     // Output rows go bottom row first, as do stored rows, and the source rows they need
     // are the stored rows between those of the output's bottom and top rows.
     const std::int32_t bottomY = ClampedSum(top, std::int64_t{height} - 1, layout.height);
     const std::int32_t topY = ClampedSum(top, 0, layout.height);
-    RowSpanReader rows(source.stream, layout, palette, first, last,
+    RowSpanReader rows(source.stream, layout, source.palette, first, last,
                        std::int64_t{layout.height} - 1 - bottomY,
                        std::int64_t{layout.height} - 1 - topY);
     RowBlockWriter out(output, static_cast<std::size_t>(StoredRowBytes(width, 24)), height);

@@ -35,7 +35,8 @@ TEST(RowLayouts, TheFast24BitMovesGiveWhatThePortableOnesGive) {
     for (std::int32_t count = 0; count < 40; ++count) {
         SCOPED_TRACE(std::to_string(count) + " pixels");
         const auto n = static_cast<std::size_t>(count);
-        const std::vector<std::uint8_t> stored = Noise(3 * n + 16, 7u + static_cast<unsigned>(count));
+        const std::vector<std::uint8_t> stored =
+            Noise(3 * n + 16, 7u + static_cast<unsigned>(count));
         for (Alpha alpha : {Alpha::kKeep, Alpha::kZero}) {
             std::vector<Pixel> fast = NoisePixels(n + 4, 3), portable = fast;
             UnpackBgr(stored.data(), count, fast.data(), alpha);
@@ -64,10 +65,13 @@ TEST(RowLayouts, TheFast24BitMovesGiveWhatThePortableOnesGive) {
 // A span that starts at any pixel of a packed byte gives the same colours as the whole
 // row from its start.
 TEST(RowLayouts, IndexedSpansMayStartInsideAByte) {
-    Pixel palette[256];
-    for (unsigned i = 0; i < 256; ++i) {
-        palette[i] = Pixel{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                           static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i / 2)};
+    BitmapImage palette;
+    palette.ChangeDepth(8);
+    for (std::int32_t i = 0; i < 256; ++i) {
+        const auto v = static_cast<std::uint8_t>(i);
+        palette.SetPaletteEntry(
+            i, Pixel{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v * 3),
+                     static_cast<std::uint8_t>(v / 2)});
     }
     const std::vector<std::uint8_t> bytes = Noise(16, 5);
     for (std::int32_t bits : {1, 4, 8}) {
