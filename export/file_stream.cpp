@@ -1,0 +1,199 @@
+// Buffered reading and writing of file streams, with the C library's rules for short reads.
+#include <cstring>
+#include <new>
+
+#include "export/platform.h"
+#include "export/stream_state.h"
+
+namespace zoro {
+
+namespace {
+
+// Reads of this many bytes or more bypass the stream's buffer.
+constexpr std::size_t kDirectReadBytes = 8 * 1024;
+
+// WriteSome, within the room a test left the stream; a stream without room fails as on a
+// full disk.
+long long WriteToFile(Stream* stream, const void* buffer, std::size_t bytes) {
+    if (stream->room < 0) {
+        return os::WriteSome(stream->handle, buffer, bytes);
+    }
+    if (stream->room == 0) {
+        return -1;
+    }
+    if (bytes > static_cast<unsigned long long>(stream->room)) {
+        bytes = static_cast<std::size_t>(stream->room);
+    }
+    long long put = os::WriteSome(stream->handle, buffer, bytes);
+    if (put > 0) {
+        stream->room -= put;
+    }
+    return put;
+}
+
+bool Flush(Stream* stream) {
+    std::size_t done = 0;
+    while (done < stream->end) {
+        long long put = WriteToFile(stream, stream->buffer + done, stream->end - done);
+        if (put <= 0) {
+            stream->failed = true;
+            stream->end = 0;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    stream->end = 0;
+    return true;
+}
+
+void Destroy(Stream* stream) {
+    ReleaseArray(stream->buffer);
+    delete stream;
+}
+
+}  // namespace
+
+Stream* OpenStream(const char* path, const char* mode) noexcept {
+    // An empty path names no file; for writing it would otherwise name a temporary in the
+    // working folder.
+    if (path == nullptr || path[0] == '\0' || mode == nullptr) {
+        return nullptr;
+    }
+    bool writing;
+    if (std::strcmp(mode, "rb") == 0) {
+        writing = false;
+    } else if (std::strcmp(mode, "wb") == 0) {
+        writing = true;
+    } else {
+        return nullptr;
+    }
+    Stream* stream = new (std::nothrow) Stream;
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    stream->writing = writing;
+    stream->buffer = static_cast<unsigned char*>(AllocateArray(kStreamBufferBytes));
+    if (stream->buffer == nullptr) {
+        Destroy(stream);
+        return nullptr;
+    }
+    if (writing) {
+        stream->room = WriteLimitForTesting();
+        stream->target = os::OpenForWriting(path);
+        stream->handle = stream->target.handle;
+    } else {
+        stream->handle = os::OpenForReading(path);
+    }
+    if (stream->handle == os::kNoHandle) {
+        Destroy(stream);
+        return nullptr;
+    }
+    stream->seekable = !writing && os::SizeOf(stream->handle, stream->size);
+    return stream;
+}
+
+std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream* stream) noexcept {
+    if (stream == nullptr || stream->writing || size == 0 || count == 0) {
+        return 0;
+    }
+    if (count > SIZE_MAX / size) {
+        count = SIZE_MAX / size;
+    }
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    const std::size_t wanted = size * count;
+    std::size_t have = 0;
+    while (have < wanted) {
+        std::size_t buffered = stream->end - stream->begin;
+        if (buffered > 0) {
+            std::size_t take = buffered < wanted - have ? buffered : wanted - have;
+            std::memcpy(out + have, stream->buffer + stream->begin, take);
+            stream->begin += take;
+            have += take;
+            continue;
+        }
+        // Requests of a few pages or more go straight to the caller's buffer, so a reader
+        // that skips between them is not read ahead for; small ones refill ours.
+        long long got;
+        if (wanted - have >= kDirectReadBytes) {
+            got = os::ReadSome(stream->handle, out + have, wanted - have);
+            if (got > 0) {
+                have += static_cast<std::size_t>(got);
+            }
+        } else {
+            got = os::ReadSome(stream->handle, stream->buffer, kStreamBufferBytes);
+            stream->begin = 0;
+            stream->end = got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
+        stream->where += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+        if (got <= 0) {
+            stream->atEnd = true;
+            break;
+        }
+    }
+    return have / size;
+}
+
+std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
+                       Stream* stream) noexcept {
+    if (stream == nullptr || !stream->writing || stream->failed || size == 0 || count == 0) {
+        return 0;
+    }
+    if (count > SIZE_MAX / size) {
+        count = SIZE_MAX / size;
+    }
+    const unsigned char* in = static_cast<const unsigned char*>(buffer);
+    const std::size_t total = size * count;
+    std::size_t done = 0;
+    while (done < total) {
+        if (stream->end == 0 && total - done >= kStreamBufferBytes) {
+            long long put = WriteToFile(stream, in + done, total - done);
+            if (put <= 0) {
+                stream->failed = true;
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        std::size_t room = kStreamBufferBytes - stream->end;
+        std::size_t take = room < total - done ? room : total - done;
+        std::memcpy(stream->buffer + stream->end, in + done, take);
+        stream->end += take;
+        done += take;
+        if (stream->end == kStreamBufferBytes && !Flush(stream)) {
+            done -= take;  // the bytes that did not reach the file are not counted
+            break;
+        }
+    }
+    return done / size;
+}
+
+bool EndOfStream(const Stream* stream) noexcept {
+    return stream == nullptr || stream->atEnd;
+}
+
+bool CloseStream(Stream* stream) noexcept {
+    if (stream == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    if (stream->writing) {
+        ok = Flush(stream) && !stream->failed;
+    }
+    ok = os::CloseHandleOf(stream->handle) && ok;
+    if (stream->writing && !stream->target.temporary.empty()) {
+        ok = os::PutInPlace(stream->target, ok, stream->buffer, kStreamBufferBytes);
+    }
+    Destroy(stream);
+    return ok;
+}
+
+void AbandonStream(Stream* stream) noexcept {
+    if (stream == nullptr) {
+        return;
+    }
+    stream->failed = true;
+    stream->end = 0;
+    CloseStream(stream);
+}
+
+}  // namespace zoro

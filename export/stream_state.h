@@ -1,0 +1,33 @@
+// What a Stream holds, shared by the files of the platform layer that read, skip and write
+// it. Only the platform layer includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "export/system_files.h"
+
+namespace zoro {
+
+// The buffer every stream reads ahead into or gathers writes in.
+constexpr std::size_t kStreamBufferBytes = 64 * 1024;
+
+struct Stream {
+    os::Handle handle = os::kNoHandle;
+    bool writing = false;
+    bool atEnd = false;       // the end-of-file indicator
+    bool seekable = false;    // reading a file with a size, so skips may seek
+    std::uint64_t size = 0;   // seekable: the file's size when last asked
+    std::uint64_t where = 0;  // seekable: the handle's position in the file
+    bool failed = false;      // a write or flush was refused
+    unsigned char* buffer = nullptr;
+    std::size_t begin = 0;   // reading: next unread byte in the buffer
+    std::size_t end = 0;     // reading: bytes in the buffer; writing: bytes pending
+    os::WriteTarget target;  // writing only
+    long long room = -1;     // bytes the file may still take under a test's limit; -1: no limit
+};
+
+// The limit LimitWritesForTesting set for the calling thread; -1 when there is none.
+long long WriteLimitForTesting() noexcept;
+
+}  // namespace zoro

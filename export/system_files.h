@@ -1,0 +1,66 @@
+// The operating system's file calls behind the streams, one small function each: POSIX in
+// system_files_posix.cpp, Windows in system_files_windows.cpp. Only the platform layer
+// includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace zoro {
+namespace os {
+
+#ifdef _WIN32
+using Handle = HANDLE;
+inline const Handle kNoHandle = INVALID_HANDLE_VALUE;
+#else
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+#endif
+
+// Opens an existing file for reading; kNoHandle for a folder or a file that cannot be read.
+Handle OpenForReading(const char* path);
+
+// Reads or writes up to `bytes`; returns the count moved, or -1 on an error.
+long long ReadSome(Handle handle, void* buffer, std::size_t bytes);
+long long WriteSome(Handle handle, const void* buffer, std::size_t bytes);
+
+bool CloseHandleOf(Handle handle);
+
+// The size of a file on disk; false for anything else, which has no size to seek within.
+bool SizeOf(Handle handle, std::uint64_t& size);
+
+bool SeekTo(Handle handle, std::uint64_t position);
+
+// Where a write stream's bytes go, and how they reach the destination when it is closed.
+struct WriteTarget {
+    Handle handle = kNoHandle;
+    std::string temporary;  // empty when writing in place
+    std::string destination;
+    // The destination, open for writing, when renaming the temporary over it would change
+    // what the file is (its owner, group, mode or other names); it is then overwritten.
+    Handle existing = kNoHandle;
+};
+
+// An existing file is written only by whoever could open it for writing, as "wb" would.
+// The target's handle is kNoHandle when the path cannot be written.
+WriteTarget OpenForWriting(const char* path);
+
+bool Rename(const WriteTarget& target);
+
+// Empties a file open for writing, to be written again from its start.
+bool EmptyFile(Handle handle);
+
+void RemoveFile(const std::string& path);
+
+// Puts the temporary of a finished stream in place, `buffer` being free for the copy; the
+// temporary is gone afterwards whatever the outcome.
+bool PutInPlace(const WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size);
+
+}  // namespace os
+}  // namespace zoro

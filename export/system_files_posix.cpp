@@ -1,0 +1,225 @@
+// The file calls of POSIX systems.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "export/system_files.h"
+
+namespace zoro {
+namespace os {
+
+Handle OpenForReading(const char* path) {
+    Handle handle = -1;
+    do {
+        handle = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) {
+        return kNoHandle;
+    }
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(handle);
+        return kNoHandle;
+    }
+    return handle;
+}
+
+long long ReadSome(Handle handle, void* buffer, std::size_t bytes) {
+    if (bytes > static_cast<std::size_t>(SSIZE_MAX)) {
+        bytes = static_cast<std::size_t>(SSIZE_MAX);
+    }
+    for (;;) {
+        ssize_t got = ::read(handle, buffer, bytes);
+        if (got >= 0 || errno != EINTR) {
+            return static_cast<long long>(got);
+        }
+    }
+}
+
+long long WriteSome(Handle handle, const void* buffer, std::size_t bytes) {
+    if (bytes > static_cast<std::size_t>(SSIZE_MAX)) {
+        bytes = static_cast<std::size_t>(SSIZE_MAX);
+    }
+    for (;;) {
+        ssize_t put = ::write(handle, buffer, bytes);
+        if (put >= 0 || errno != EINTR) {
+            return static_cast<long long>(put);
+        }
+    }
+}
+
+bool CloseHandleOf(Handle handle) {
+    return ::close(handle) == 0 || errno == EINTR;
+}
+
+bool SizeOf(Handle handle, std::uint64_t& size) {
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+bool SeekTo(Handle handle, std::uint64_t position) {
+    return position <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+namespace {
+
+// The file a destination names: a symbolic link is followed to the file it points to, so
+// that replacing the file keeps the link.
+std::string ResolveLinks(const char* path) {
+    std::string resolved = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info;
+        if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return resolved;
+        }
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+        ssize_t length = ::readlink(resolved.c_str(), &link[0], link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+            return resolved;
+        }
+        link.resize(static_cast<std::size_t>(length));
+        if (!link.empty() && link[0] == '/') {
+            resolved = link;
+        } else {
+            std::size_t slash = resolved.rfind('/');
+            resolved =
+                (slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1)) + link;
+        }
+    }
+    return resolved;
+}
+
+// The temporary sits beside the destination and is named after it. A destination name
+// too long to take the suffix is shortened first, so that a file that can be created can
+// also be written.
+std::string TemporaryName(const std::string& destination, const char* suffix) {
+    constexpr std::size_t kLongestName = 255;  // NAME_MAX of the common file systems
+    const std::size_t slash = destination.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t room = kLongestName - std::strlen(suffix);
+    if (destination.size() - nameStart <= room) {
+        return destination + suffix;
+    }
+    return destination.substr(0, nameStart + room) + suffix;
+}
+
+Handle OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    Handle handle = -1;
+    do {
+        handle = ::open(path, flags | O_CLOEXEC, mode);
+    } while (handle < 0 && errno == EINTR);
+    return handle;
+}
+
+bool CreateTemporary(WriteTarget& target, mode_t mode) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(::getpid()),
+                      counter++);
+        std::string name = TemporaryName(target.destination, suffix);
+        Handle handle = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (handle >= 0) {
+            target.handle = handle;
+            target.temporary = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return false;
+}
+
+// Gives the temporary the owner, group and mode of the file it is to replace; false when
+// the caller may not, as when the file belongs to someone else. The mode is checked
+// afterwards because the system may quietly drop a set-group-ID bit.
+bool TakeIdentity(Handle temporary, const struct stat& original) {
+    struct stat info;
+    if (::fstat(temporary, &info) != 0) {
+        return false;
+    }
+    if (info.st_uid != original.st_uid || info.st_gid != original.st_gid) {
+        const uid_t owner =
+            info.st_uid == original.st_uid ? static_cast<uid_t>(-1) : original.st_uid;
+        const gid_t group =
+            info.st_gid == original.st_gid ? static_cast<gid_t>(-1) : original.st_gid;
+        if (::fchown(temporary, owner, group) != 0) {
+            return false;
+        }
+    }
+    return ::fchmod(temporary, original.st_mode & 07777) == 0 && ::fstat(temporary, &info) == 0 &&
+           info.st_uid == original.st_uid && info.st_gid == original.st_gid &&
+           (info.st_mode & 07777) == (original.st_mode & 07777);
+}
+
+// An existing file is written only by whoever could open it for writing, as "wb" would,
+// so its permissions are judged by the system itself with the caller's effective identity.
+// It is replaced by renaming where the rename keeps everything the file is; otherwise the
+// finished temporary is copied over it when the stream is closed.
+void OpenToReplace(WriteTarget& target) {
+    const Handle existing = OpenRetrying(target.destination.c_str(), O_WRONLY | O_NOCTTY);
+    if (existing < 0) {
+        return;
+    }
+    struct stat info;
+    if (::fstat(existing, &info) != 0 || !S_ISREG(info.st_mode) || !CreateTemporary(target, 0600)) {
+        ::close(existing);
+        target.handle = kNoHandle;
+        return;
+    }
+    if (info.st_nlink == 1 && TakeIdentity(target.handle, info)) {
+        ::close(existing);
+    } else {
+        target.existing = existing;
+    }
+}
+
+}  // namespace
+
+WriteTarget OpenForWriting(const char* path) {
+    WriteTarget target;
+    target.destination = ResolveLinks(path);
+    struct stat info;
+    if (::stat(target.destination.c_str(), &info) != 0) {
+        // 0666 so that the umask gives a new file the usual permissions.
+        CreateTemporary(target, 0666);
+    } else if (S_ISREG(info.st_mode)) {
+        OpenToReplace(target);
+    } else if (!S_ISDIR(info.st_mode)) {
+        // A device or a FIFO cannot be replaced; it is written as it stands.
+        target.handle = OpenRetrying(target.destination.c_str(), O_WRONLY);
+    }
+    return target;
+}
+
+bool Rename(const WriteTarget& target) {
+    return ::rename(target.temporary.c_str(), target.destination.c_str()) == 0;
+}
+
+bool EmptyFile(Handle handle) {
+    return ::ftruncate(handle, 0) == 0 && ::lseek(handle, 0, SEEK_SET) == 0;
+}
+
+void RemoveFile(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+}  // namespace os
+}  // namespace zoro
+
+#endif

@@ -1,0 +1,145 @@
+// The file calls of Windows, used by the cross-built module.
+#ifdef _WIN32
+
+#include <atomic>
+#include <cstdio>
+
+#include "export/system_files.h"
+
+namespace zoro {
+namespace os {
+
+namespace {
+
+bool IsFolder(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+Handle OpenForReading(const char* path) {
+    if (IsFolder(path)) {
+        return kNoHandle;
+    }
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+long long ReadSome(Handle handle, void* buffer, std::size_t bytes) {
+    DWORD chunk = bytes > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes);
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer, chunk, &got, nullptr)) {
+        return -1;
+    }
+    return static_cast<long long>(got);
+}
+
+long long WriteSome(Handle handle, const void* buffer, std::size_t bytes) {
+    DWORD chunk = bytes > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes);
+    DWORD put = 0;
+    if (!WriteFile(handle, buffer, chunk, &put, nullptr)) {
+        return -1;
+    }
+    return static_cast<long long>(put);
+}
+
+bool CloseHandleOf(Handle handle) {
+    return CloseHandle(handle) != 0;
+}
+
+bool SizeOf(Handle handle, std::uint64_t& size) {
+    LARGE_INTEGER length;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &length) ||
+        length.QuadPart < 0) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+}
+
+bool SeekTo(Handle handle, std::uint64_t position) {
+    LARGE_INTEGER target;
+    target.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(handle, target, nullptr, FILE_BEGIN) != 0;
+}
+
+namespace {
+
+bool CreateTemporary(WriteTarget& target) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp",
+                      static_cast<unsigned long>(GetCurrentProcessId()), counter++);
+        std::string name = target.destination + suffix;
+        Handle handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != kNoHandle) {
+            target.handle = handle;
+            target.temporary = name;
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+WriteTarget OpenForWriting(const char* path) {
+    WriteTarget target;
+    if (IsFolder(path)) {
+        return target;
+    }
+    target.destination = path;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        CreateTemporary(target);
+        return target;
+    }
+    // The system refuses to open a read-only file for writing; so does this layer, even
+    // where the user's rights would let the open through.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        return target;
+    }
+    Handle existing =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (existing == kNoHandle) {
+        return target;
+    }
+    if (!GetFileInformationByHandle(existing, &info) || !CreateTemporary(target)) {
+        CloseHandle(existing);
+        target.handle = kNoHandle;
+        return target;
+    }
+    if (info.nNumberOfLinks > 1) {
+        target.existing = existing;
+    } else {
+        CloseHandle(existing);
+    }
+    return target;
+}
+
+bool Rename(const WriteTarget& target) {
+    return MoveFileExA(target.temporary.c_str(), target.destination.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+bool EmptyFile(Handle handle) {
+    return SetFilePointer(handle, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           SetEndOfFile(handle) != 0;
+}
+
+void RemoveFile(const std::string& path) {
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace os
+}  // namespace zoro
+
+#endif
