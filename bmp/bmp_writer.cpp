@@ -8,6 +8,7 @@
 #include "bmp/nearest_colour.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
+#include "export/byte_order.h"
 #include "export/platform.h"
 #include "image/bitmap_image.h"
 
@@ -15,7 +16,8 @@ namespace zoro {
 
 namespace {
 
-// The 5-6-5 layout written at 16 bits, as the three masks that declare it.
+// The 5-6-5 layout written at 16 bits, as the three masks that declare it, written as
+// they lie in memory.
 constexpr std::uint32_t kMasks565[3] = {0xF800, 0x07E0, 0x001F};
 
 std::int32_t OrDefaultResolution(std::int32_t pelsPerMeter) {

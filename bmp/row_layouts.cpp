@@ -1,5 +1,7 @@
 #include "bmp/row_layouts.h"
 
+#include "export/byte_order.h"
+
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -10,7 +12,7 @@ namespace zoro {
 
 namespace {
 
-// The alpha byte of a pixel taken as a little-endian 32-bit word.
+// The alpha byte of a pixel taken as a 32-bit word.
 constexpr std::uint32_t kAlphaBits = 0xFF000000u;
 
 void UnpackBgrTail(const std::uint8_t* bytes, std::int32_t x, std::int32_t count, Pixel* row,
