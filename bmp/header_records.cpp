@@ -1,5 +1,7 @@
 #include "bmp/header_records.h"
 
+#include "export/byte_order.h"
+
 namespace zoro {
 
 namespace {
