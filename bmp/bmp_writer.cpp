@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "bmp/header_records.h"
-#include "bmp/nearest_colour.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
 #include "export/byte_order.h"
 #include "export/platform.h"
 #include "image/bitmap_image.h"
+#include "image/nearest_colour.h"
 
 namespace zoro {
 
@@ -26,43 +26,37 @@ std::int32_t OrDefaultResolution(std::int32_t pelsPerMeter) {
 
 }  // namespace
 
-bool WritePreamble(Stream* stream, std::int32_t depth, std::int32_t width, std::int32_t height,
-                   std::int32_t xPelsPerMeter, std::int32_t yPelsPerMeter, const Pixel* palette) {
-    const bool indexed = IsIndexedDepth(depth);
-    const double rowBytes =
-        Ceiling(static_cast<double>(depth) * 0.125 * static_cast<double>(width));
-    std::int32_t rowPadding = 4 - static_cast<std::int32_t>(rowBytes) % 4;
-    if (rowPadding == 4) {
-        rowPadding = 0;
-    }
-    const double pixelBytes = (rowPadding + rowBytes) * static_cast<double>(height);
-    const double tableBytes = indexed       ? static_cast<double>(IntegerPower(2, depth)) * 4.0
-                              : depth == 16 ? 12.0
-                                            : 0.0;
+bool WritePreamble(Stream* stream, const BitmapImage& format, std::int32_t width,
+                   std::int32_t height) {
+    const std::int32_t depth = format.Depth();
+    const std::int64_t tableBytes = IsIndexedDepth(depth) ? 4 * std::int64_t{format.PaletteSize()}
+                                    : depth == 16         ? std::int64_t{sizeof kMasks565}
+                                                          : 0;
+    const std::int64_t pixelBytes = StoredRowBytes(width, depth) * height;
+    const std::int64_t pixelStart = kFileHeaderBytes + kInfoHeaderBytes + tableBytes;
 
     FileHeader fileHeader;
-    fileHeader.bfSize = static_cast<std::uint32_t>(tableBytes + pixelBytes + 54);
-    fileHeader.bfReserved1 = 0;
-    fileHeader.bfReserved2 = 0;
-    fileHeader.bfOffBits = static_cast<std::uint32_t>(tableBytes + 54);
+    fileHeader.bfSize = static_cast<std::uint32_t>(pixelStart + pixelBytes);
+    fileHeader.bfOffBits = static_cast<std::uint32_t>(pixelStart);
 
     InfoHeader info;
     info.biSize = kInfoHeaderBytes;
     info.biWidth = width;
     info.biHeight = height;
-    info.biPlanes = 1;
     info.biBitCount = static_cast<std::uint16_t>(depth);
     info.biCompression = depth == 16 ? BI_BITFIELDS : BI_RGB;
     info.biSizeImage = static_cast<std::uint32_t>(pixelBytes);
-    info.biXPelsPerMeter = OrDefaultResolution(xPelsPerMeter);
-    info.biYPelsPerMeter = OrDefaultResolution(yPelsPerMeter);
-    info.biClrUsed = 0;
-    info.biClrImportant = 0;
+    info.biXPelsPerMeter = OrDefaultResolution(format.XPelsPerMeter());
+    info.biYPelsPerMeter = OrDefaultResolution(format.YPelsPerMeter());
 
     bool written = WriteFileHeader(fileHeader, stream) && WriteInfoHeader(info, stream);
-    if (written && indexed) {
-        const auto entries = static_cast<std::size_t>(IntegerPower(2, depth));
-        written = WriteItems(palette, sizeof(Pixel), entries, stream) == entries;
+    if (written && IsIndexedDepth(depth)) {
+        Pixel table[256];
+        const auto entries = static_cast<std::size_t>(format.PaletteSize());
+        for (std::size_t i = 0; i < entries; ++i) {
+            table[i] = format.PaletteEntry(static_cast<std::int32_t>(i));
+        }
+        written = WriteItems(table, sizeof table[0], entries, stream) == entries;
     }
     if (written && depth == 16) {
         written = WriteItems(kMasks565, sizeof kMasks565[0], 3, stream) == 3;
@@ -78,13 +72,7 @@ bool BitmapImage::SaveToFile(const char* path) {
     if (stream == nullptr) {
         return false;
     }
-
-    if (IsIndexedDepth(depth_) && !hasPalette_) {
-        hasPalette_ = true;
-        FillStandardPalette();
-    }
-    bool written =
-        WritePreamble(stream, depth_, width_, height_, xPelsPerMeter_, yPelsPerMeter_, palette_);
+    bool written = WritePreamble(stream, *this, width_, height_);
 
     // The encoders' work, with one nearest-colour finder for the whole image. Rows go out
     // a block at a time; the first row that cannot be written ends the loop.

@@ -1,9 +1,9 @@
 // The ten row codecs: one image row to and from the bytes a BMP file stores it in.
 #include <cstdint>
 
-#include "bmp/nearest_colour.h"
 #include "bmp/row_layouts.h"
 #include "image/bitmap_image.h"
+#include "image/nearest_colour.h"
 
 namespace zoro {
 

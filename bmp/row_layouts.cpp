@@ -200,6 +200,25 @@ void IndexedRowUnpacker::UnpackWholeBytes(const std::uint8_t* bytes, std::int32_
     }
 }
 
+void PackNearestIndices(const Pixel* row, std::int32_t width, std::int32_t bits,
+                        NearestColourFinder& finder, std::uint8_t* bytes) {
+    if (bits == 8) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            bytes[x] = finder.Find(row[x]);
+        }
+        return;
+    }
+    const std::int32_t perByte = 8 / bits;
+    std::int32_t x = 0;
+    while (x < width) {
+        unsigned sum = 0;
+        for (std::int32_t k = 0; k < perByte && x < width; ++k, ++x) {
+            sum += static_cast<unsigned>(finder.Find(row[x])) << (8 - bits * (k + 1));
+        }
+        *bytes++ = static_cast<std::uint8_t>(sum);
+    }
+}
+
 namespace {
 
 // Right shifts until the mask is at most 31.

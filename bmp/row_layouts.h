@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "image/bitmap_image.h"
+#include "image/nearest_colour.h"
 
 namespace zoro {
 
@@ -73,8 +74,12 @@ class IndexedRowUnpacker {
     Pixel table_[256 * 8];
 };
 
-// Packing indices needs the nearest palette colour of each pixel: PackNearestIndices,
-// beside the finder in bmp/nearest_colour.h.
+// The nearest indices of a row of pixels, packed `bits` (1, 4 or 8) to a pixel with the
+// first in the most significant bits; the bits after the last pixel are 0. Each byte is
+// the low 8 bits of the indices times their weights, as the indices of a palette larger
+// than the depth would need.
+void PackNearestIndices(const Pixel* row, std::int32_t width, std::int32_t bits,
+                        NearestColourFinder& finder, std::uint8_t* bytes);
 
 // ---- 16 bits ----
 

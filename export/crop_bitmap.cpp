@@ -144,8 +144,9 @@ void CropBitmapFile(const char16_t* source, const char16_t* destination, std::in
     }
     const std::int32_t outWidth = real ? width : 1;
     const std::int32_t outHeight = real ? height : 1;
+    // A new image's format: 24 bits at the default resolution.
     const bool written =
-        WritePreamble(output, 24, outWidth, outHeight, 0, 0, nullptr) &&
+        WritePreamble(output, BitmapImage(), outWidth, outHeight) &&
         WriteRows(input, output, outWidth, outHeight, real ? left : 0, real ? top : 0);
     // The source is let go first, so that a destination that is the source itself is
     // replaced only once every byte of it has been read.

@@ -11,6 +11,14 @@ namespace zoro {
 // are refused, so no header value can make the library ask for unbounded memory.
 constexpr std::int64_t kMaxPixelCount = std::int64_t{1} << 28;
 
+// The depths an image may have, and those of them that carry a colour table.
+constexpr bool IsSupportedDepth(std::int32_t depth) {
+    return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+constexpr bool IsIndexedDepth(std::int32_t depth) {
+    return depth == 1 || depth == 4 || depth == 8;
+}
+
 // The in-memory image. Pixels are always held as full colours, whatever the depth; the
 // depth decides whether there is a colour table and how the image is written to a file.
 // Row 0 is the top row. An image is never smaller than 1 x 1.
@@ -71,7 +79,7 @@ class BitmapImage {
     // Sets the depth (1, 4, 8, 16, 24 or 32) and rebuilds the palette: the standard table
     // at 1, 4 and 8 bits, none at the others. Pixels are not touched.
     bool ChangeDepth(std::int32_t newDepth);
-    bool HasPalette() const { return hasPalette_; }
+    bool HasPalette() const { return IsIndexedDepth(depth_); }
     // Entry `index`, or white with alpha 0 when there is no such entry.
     Pixel PaletteEntry(std::int32_t index) const;
     bool SetPaletteEntry(std::int32_t index, Pixel colour);
@@ -133,21 +141,12 @@ class BitmapImage {
     std::int32_t depth_ = 24;
     std::int32_t width_ = 1;
     std::int32_t height_ = 1;
-    Pixel* pixels_;  // width_ * height_ pixels, or &single_ for a 1 x 1 image
-    Pixel single_;   // the grid of a 1 x 1 image, so that construction never allocates
-    bool hasPalette_ = false;
-    Pixel palette_[256];  // the first 2^depth entries are the colour table when present
+    Pixel* pixels_;       // width_ * height_ pixels, or &single_ for a 1 x 1 image
+    Pixel single_;        // the grid of a 1 x 1 image, so that construction never allocates
+    Pixel palette_[256];  // the first 2^depth entries are the colour table at 1, 4 and 8 bits
     std::int32_t xPelsPerMeter_ = 0;
     std::int32_t yPelsPerMeter_ = 0;
 };
-
-// The depths an image may have, and those of them that carry a colour table.
-constexpr bool IsSupportedDepth(std::int32_t depth) {
-    return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-}
-constexpr bool IsIndexedDepth(std::int32_t depth) {
-    return depth == 1 || depth == 4 || depth == 8;
-}
 
 // 32-bit integer power that wraps on overflow; an exponent of 0 or below gives 1.
 std::int32_t IntegerPower(std::int32_t base, std::int32_t exponent);

@@ -9,7 +9,7 @@ BitmapImage::BitmapImage(BitmapImage& source) noexcept : pixels_(&single_), sing
     const std::int32_t vertical = source.VerticalDpi();
     const std::int32_t horizontal = source.HorizontalDpi();
     SetResolutionDpi(horizontal, vertical);
-    if (hasPalette_) {
+    if (HasPalette()) {
         for (std::int32_t i = 0; i < PaletteSize(); ++i) {
             SetPaletteEntry(i, source.PaletteEntry(i));
         }

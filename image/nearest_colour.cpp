@@ -1,4 +1,4 @@
-#include "bmp/nearest_colour.h"
+#include "image/nearest_colour.h"
 
 #include <algorithm>
 #include <climits>
@@ -120,25 +120,6 @@ std::uint8_t NearestColourFinder::Search(const Pixel& colour) {
         least = std::min(least, ((dr * dr + dg * dg + db * db) << 8) | e->index);
     }
     return static_cast<std::uint8_t>(least & 0xFF);
-}
-
-void PackNearestIndices(const Pixel* row, std::int32_t width, std::int32_t bits,
-                        NearestColourFinder& finder, std::uint8_t* bytes) {
-    if (bits == 8) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            bytes[x] = finder.Find(row[x]);
-        }
-        return;
-    }
-    const std::int32_t perByte = 8 / bits;
-    std::int32_t x = 0;
-    while (x < width) {
-        unsigned sum = 0;
-        for (std::int32_t k = 0; k < perByte && x < width; ++k, ++x) {
-            sum += static_cast<unsigned>(finder.Find(row[x])) << (8 - bits * (k + 1));
-        }
-        *bytes++ = static_cast<std::uint8_t>(sum);
-    }
 }
 
 }  // namespace zoro

@@ -60,11 +60,4 @@ class NearestColourFinder {
     std::uint8_t lastIndex_ = 0;
 };
 
-// The nearest indices of a row of pixels, packed `bits` (1, 4 or 8) to a pixel with the
-// first in the most significant bits; the bits after the last pixel are 0. Each byte is
-// the low 8 bits of the indices times their weights, as the indices of a palette larger
-// than the depth would need.
-void PackNearestIndices(const Pixel* row, std::int32_t width, std::int32_t bits,
-                        NearestColourFinder& finder, std::uint8_t* bytes);
-
 }  // namespace zoro

@@ -36,22 +36,19 @@ bool BitmapImage::ChangeDepth(std::int32_t newDepth) {
         return false;
     }
     depth_ = newDepth;
-    hasPalette_ = IsIndexedDepth(newDepth);
-    if (hasPalette_) {
-        FillStandardPalette();
-    }
+    FillStandardPalette();
     return true;
 }
 
 Pixel BitmapImage::PaletteEntry(std::int32_t index) const {
-    if (!IsIndexedDepth(depth_) || !hasPalette_ || index < 0 || index >= PaletteSize()) {
+    if (!IsIndexedDepth(depth_) || index < 0 || index >= PaletteSize()) {
         return kWhite;
     }
     return palette_[index];
 }
 
 bool BitmapImage::SetPaletteEntry(std::int32_t index, Pixel colour) {
-    if (!IsIndexedDepth(depth_) || !hasPalette_ || index < 0 || index >= PaletteSize()) {
+    if (!IsIndexedDepth(depth_) || index < 0 || index >= PaletteSize()) {
         return false;
     }
     palette_[index] = colour;
@@ -105,7 +102,7 @@ std::uint8_t BitmapImage::NearestPaletteIndex(const Pixel& colour) const {
                 break;
             }
         }
-        if (!hasPalette_ || !IsIndexedDepth(depth_)) {
+        if (!IsIndexedDepth(depth_)) {
             // Every entry reads as the same default colour, so the first one stands. This
             // spares a scan of 2^24 identical entries on an image without a table.
             break;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bmp/nearest_colour.h"
 #include "image/bitmap_image.h"
+#include "image/nearest_colour.h"
 
 namespace zoro {
 namespace {
