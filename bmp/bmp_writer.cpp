@@ -1,5 +1,16 @@
-// SaveToFile: writes the image at its depth. The platform's write stream puts the file in
-// place only on a clean close, so any short write abandons it and reports failure.
+// SaveToFile: writes the image at its depth.
+//
+// What is written: the 14-byte file header, the 40-byte info header, then
+//   1, 4, 8 bits   the whole colour table (2^depth entries) and each pixel as the index of
+//                  its nearest table colour (the lowest index at the least distance)
+//   16 bits        bit fields with the 5-6-5 masks, then each pixel as a 5-6-5 word
+//   24 bits        blue, green, red
+//   32 bits        blue, green, red, alpha
+// Rows go bottom row first, padded with zeros to a multiple of 4 bytes. bfSize and
+// biSizeImage are exact; the resolution is the image's, 3780 pixels per metre where unset.
+//
+// The platform's write stream puts the file in place only on a clean close, so any short
+// write abandons it, leaves what was there and reports failure.
 #include "bmp/bmp_writer.h"
 
 #include <cstdint>
