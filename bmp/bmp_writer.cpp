@@ -35,6 +35,43 @@ std::int32_t OrDefaultResolution(std::int32_t pelsPerMeter) {
     return pelsPerMeter == 0 ? kDefaultPelsPerMeter : pelsPerMeter;
 }
 
+// The rows, bottom row first, a block at a time, with one nearest-colour finder for the
+// whole image. False at the first row that cannot be written.
+bool WriteRows(Stream* stream, const BitmapImage& image) {
+    const std::int32_t width = image.Width();
+    const std::int32_t depth = image.Depth();
+    RowBlockWriter rows(stream, static_cast<std::size_t>(StoredRowBytes(width, depth)),
+                        image.Height());
+    NearestColourFinder nearest(image);
+    if (!rows.Allocated()) {
+        return false;
+    }
+    for (std::int32_t y = image.Height() - 1; y >= 0; --y) {
+        std::uint8_t* bytes = rows.Next();
+        if (bytes == nullptr) {
+            return false;
+        }
+        const Pixel* row = &image.PixelAt(0, y);
+        switch (depth) {
+            case 1:
+            case 4:
+            case 8:
+                PackNearestIndices(row, width, depth, nearest, bytes);
+                break;
+            case 16:
+                PackWords565(row, width, bytes);
+                break;
+            case 24:
+                PackBgr(row, width, bytes);
+                break;
+            default:
+                PackBgra(row, width, bytes);
+                break;
+        }
+    }
+    return rows.Finish();
+}
+
 }  // namespace
 
 bool WritePreamble(Stream* stream, const BitmapImage& format, std::int32_t width,
@@ -83,41 +120,7 @@ bool BitmapImage::SaveToFile(const char* path) {
     if (stream == nullptr) {
         return false;
     }
-    bool written = WritePreamble(stream, *this, width_, height_);
-
-    // The encoders' work, with one nearest-colour finder for the whole image. Rows go out
-    // a block at a time; the first row that cannot be written ends the loop.
-    if (written) {
-        RowBlockWriter rows(stream, static_cast<std::size_t>(StoredRowBytes(width_, depth_)),
-                            height_);
-        NearestColourFinder nearest(*this);
-        written = rows.Allocated();
-        for (std::int32_t y = height_ - 1; y >= 0 && written; --y) {
-            std::uint8_t* bytes = rows.Next();
-            written = bytes != nullptr;
-            if (!written) {
-                break;
-            }
-            switch (depth_) {
-                case 1:
-                case 4:
-                case 8:
-                    PackNearestIndices(Row(y), width_, depth_, nearest, bytes);
-                    break;
-                case 16:
-                    PackWords565(Row(y), width_, bytes);
-                    break;
-                case 24:
-                    PackBgr(Row(y), width_, bytes);
-                    break;
-                default:
-                    PackBgra(Row(y), width_, bytes);
-                    break;
-            }
-        }
-        written = written && rows.Finish();
-    }
-
+    const bool written = WritePreamble(stream, *this, width_, height_) && WriteRows(stream, *this);
     if (!written) {
         AbandonStream(stream);
         return false;

@@ -51,6 +51,34 @@ bool WideToNarrow(const char16_t* text, char* buffer, std::size_t capacity) noex
 
 #else
 
+namespace {
+
+// The UTF-8 bytes of one code point; returns how many.
+std::size_t EncodeUtf8(char32_t code, unsigned char* bytes) {
+    if (code < 0x80) {
+        bytes[0] = static_cast<unsigned char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        bytes[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+        bytes[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        bytes[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+        bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+    bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+    bytes[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+}  // namespace
+
 // UTF-8: a 16-bit unit takes at most 3 bytes (a surrogate pair, two units, takes 4).
 std::size_t NarrowBytesNeeded(const char16_t* /*text*/, std::size_t units) noexcept {
     return units > SIZE_MAX / 3 ? SIZE_MAX : units * 3;
@@ -85,26 +113,7 @@ bool WideToNarrow(const char16_t* text, char* buffer, std::size_t capacity) noex
             code = 0xFFFD;  // any other unpaired surrogate names no character
         }
         unsigned char bytes[4];
-        std::size_t count;
-        if (code < 0x80) {
-            bytes[0] = static_cast<unsigned char>(code);
-            count = 1;
-        } else if (code < 0x800) {
-            bytes[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
-            bytes[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            count = 2;
-        } else if (code < 0x10000) {
-            bytes[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
-            bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-            bytes[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            count = 3;
-        } else {
-            bytes[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
-            bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
-            bytes[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-            bytes[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            count = 4;
-        }
+        const std::size_t count = EncodeUtf8(code, bytes);
         whole = put(bytes, count);
     }
     buffer[used] = '\0';
