@@ -24,7 +24,7 @@ constexpr Size kSizes[] = {{1, 4001, 1100}, {4, 1999, 600},  {8, 1001, 600},
                            {16, 1001, 600}, {24, 1001, 600}, {32, 1001, 600}};
 
 std::size_t StoredRowBytes(const Size& s) {
-    return (static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.depth) + 31) / 32 * 4;
+    return static_cast<std::size_t>(PaddedRowBytes(s.width, s.depth));
 }
 
 // The stored bytes of image row y, worked out pixel by pixel with the plain palette scan.

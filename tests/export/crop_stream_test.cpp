@@ -16,7 +16,7 @@
 
 #include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
-#include "robustness/address_space_limit.h"
+#include "support/address_space_limit.h"
 #include "support/bmp_bytes.h"
 #include "support/reference_crop.h"
 #include "support/temp_dir.h"
@@ -307,7 +307,7 @@ class SparsePicture {
     }
 
   private:
-    std::int64_t RowBytes() const { return (std::int64_t{width_} * 3 + 3) / 4 * 4; }
+    std::int64_t RowBytes() const { return PaddedRowBytes(width_, 24); }
     std::int64_t Offset(std::int32_t x, std::int32_t y) const {
         return 54 + (height_ - 1 - std::int64_t{y}) * RowBytes() + 3 * std::int64_t{x};
     }

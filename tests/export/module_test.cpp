@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export/bmp_crop.h"
-#include "export/bmp_fixtures.h"
+#include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 
 namespace zoro {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "image/bitmap_image.h"
-#include "robustness/address_space_limit.h"
+#include "support/address_space_limit.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -109,10 +109,6 @@ Outcome Reset(std::int32_t xPels, std::int32_t yPels) {
     return Outcome{false, 1, 1, 1, xPels, yPels, {Pixel{0, 0, 0, 0}, kWhite}, {kWhite}};
 }
 
-std::int64_t StoredRow(std::int32_t width, std::int32_t depth) {
-    return (std::int64_t{width} * depth + 31) / 32 * 4;
-}
-
 class HostileFile : public ::testing::Test {
   protected:
     ~HostileFile() override { std::remove(input_.c_str()); }
@@ -187,7 +183,7 @@ Outcome AfterCut(const Bytes& file, std::size_t cut, const BitmapImage& picture)
     }
 
     const std::size_t offBits = Get32(file, 10);
-    const auto rowSize = static_cast<std::size_t>(StoredRow(width, depth));
+    const auto rowSize = static_cast<std::size_t>(PaddedRowBytes(width, depth));
     o.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWhite);
     auto at = [&](std::int32_t x, std::int32_t y) -> Pixel& {
         return o.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -249,7 +245,7 @@ TEST_F(HostileFile, EveryCutGivesWhatTheReadersRulesGive) {
         BitmapImage picture;
         const Bytes file = Written(picture, depth, 13, 5);
         const std::size_t offBits = Get32(file, 10);
-        const auto rowSize = static_cast<std::size_t>(StoredRow(13, depth));
+        const auto rowSize = static_cast<std::size_t>(PaddedRowBytes(13, depth));
         // Every byte through the headers, the colour table or masks and the first row, then
         // a stride through the rest.
         std::vector<std::size_t> cuts;
@@ -302,7 +298,7 @@ Outcome Placed(const Bytes& file, const BmpHeaders& headers, Placement placement
                                 : kWhite);
     }
     o.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWhite);
-    const auto rowSize = static_cast<std::size_t>(StoredRow(width, depth));
+    const auto rowSize = static_cast<std::size_t>(PaddedRowBytes(width, depth));
     for (std::int32_t r = 0; r < height; ++r) {
         const std::size_t row = placement.dataAt + static_cast<std::size_t>(r) * rowSize;
         if (row + rowSize > file.size()) {

@@ -1,13 +1,29 @@
-// Small images whose pixels all differ, for tests of the codecs, the reader and the writer.
+// Small images for tests: painted from a colour function, or with pixels that all differ
+// at a given depth for the codecs, the reader and the writer; and their pixels as one
+// row-major list.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "image/bitmap_image.h"
 
 namespace zoro {
+
+// Makes `image` width x height with pixel (x, y) set to colour(x, y), written straight
+// into its pixels.
+template <typename ColourOf, typename = std::enable_if_t<std::is_invocable_v<ColourOf, int, int>>>
+void Paint(BitmapImage& image, int width, int height, ColourOf colour) {
+    ASSERT_TRUE(image.Resize(width, height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.PixelAt(x, y) = colour(x, y);
+        }
+    }
+}
 
 // A colour of its own for each position, never white and with a varying alpha.
 inline Pixel Varied(std::int32_t x, std::int32_t y) {
@@ -15,7 +31,8 @@ inline Pixel Varied(std::int32_t x, std::int32_t y) {
                  static_cast<std::uint8_t>(y * 53 + x), static_cast<std::uint8_t>(x + 100)};
 }
 
-// Makes the image width x height at `depth` with Varied pixels.
+// Makes the image width x height at `depth` with Varied pixels, stored as the image
+// stores a pixel at that depth.
 inline void Paint(BitmapImage& image, std::int32_t depth, std::int32_t width, std::int32_t height) {
     ASSERT_TRUE(image.ChangeDepth(depth));
     ASSERT_TRUE(image.Resize(width, height));
@@ -24,6 +41,16 @@ inline void Paint(BitmapImage& image, std::int32_t depth, std::int32_t width, st
             image.StorePixel(x, y, Varied(x, y));
         }
     }
+}
+
+inline std::vector<Pixel> Pixels(const BitmapImage& image) {
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            pixels.push_back(image.PixelAt(x, y));
+        }
+    }
+    return pixels;
 }
 
 }  // namespace zoro

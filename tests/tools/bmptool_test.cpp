@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "bmp/header_checks.h"
-#include "export/bmp_fixtures.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 
@@ -348,8 +347,8 @@ TEST_F(BmptoolTest, ConvertChangesTheDepth) {
     ExpectSilentSuccess(Run({"convert", source_, output_, "--depth=4"}));
     const Bytes fourBits = ReadBytes(output_);
     ASSERT_GE(fourBits.size(), 54u);
-    EXPECT_EQ(GetLittleEndian(fourBits, 28, 2), 4u);
-    EXPECT_EQ(GetLittleEndian(fourBits, 10, 4), 54u + 64u);
+    EXPECT_EQ(Get16(fourBits, 28), 4u);
+    EXPECT_EQ(Get32(fourBits, 10), 54u + 64u);
 }
 
 TEST_F(BmptoolTest, ConvertKeepsTheFilesColourTableAtTheSameDepth) {
@@ -402,16 +401,16 @@ TEST_F(BmptoolTest, RescaleRefusesASizeBeyondTheLimit) {
 // An OS/2 1.x bitmap of 24 bits: the 14-byte file header, the 12-byte info header
 // (bcSize, bcWidth, bcHeight, bcPlanes, bcBitCount) and the rows.
 Bytes CoreBitmap(std::uint16_t width, std::uint16_t height) {
-    const std::uint32_t rowBytes = (3u * width + 3) / 4 * 4;
+    const auto rowBytes = static_cast<std::uint32_t>(PaddedRowBytes(width, 24));
     Bytes bytes = {'B', 'M'};
-    PutLittleEndian(bytes, 26 + rowBytes * height, 4);
-    PutLittleEndian(bytes, 0, 4);
-    PutLittleEndian(bytes, 26, 4);
-    PutLittleEndian(bytes, 12, 4);
-    PutLittleEndian(bytes, width, 2);
-    PutLittleEndian(bytes, height, 2);
-    PutLittleEndian(bytes, 1, 2);
-    PutLittleEndian(bytes, 24, 2);
+    Put32(bytes, 26 + rowBytes * height);
+    Put32(bytes, 0);
+    Put32(bytes, 26);
+    Put32(bytes, 12);
+    Put16(bytes, width);
+    Put16(bytes, height);
+    Put16(bytes, 1);
+    Put16(bytes, 24);
     bytes.resize(bytes.size() + rowBytes * height, 0x40);
     return bytes;
 }
@@ -625,8 +624,8 @@ TEST_F(BmptoolTest, DestinationReasonsFromPermissionsAndMounts) {
         asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     std::vector<std::string> crop = asUser;
-    crop.insert(crop.end(), {ZORO_BMPTOOL_COMMAND, "crop", source_, (closed / "out.bmp").string(), "1",
-                             "1", "0", "0"});
+    crop.insert(crop.end(), {ZORO_BMPTOOL_COMMAND, "crop", source_, (closed / "out.bmp").string(),
+                             "1", "1", "0", "0"});
     const Outcome denied = RunProgram(crop);
     if (denied.err.find("cannot load the module") != std::string::npos ||
         denied.err.find("setpriv") != std::string::npos) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "image_fixtures.h"
+#include "support/test_images.h"
 
 namespace zoro {
 namespace {
