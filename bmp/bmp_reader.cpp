@@ -3,34 +3,36 @@
 // Byte layout (all words little-endian):
 //   0   file header, 14 bytes    "BM", bfSize, two reserved words, bfOffBits
 //   14  info header, 40 bytes    biSize, width, height, planes, depth, compression, ...;
-//                                a longer header (biSize 108 or 124) is read for its first
-//                                40 bytes
-//   ..  colour table             1, 4 and 8 bits: blue, green, red, unused per entry
-//   ..  masks                    16 bits with bit fields: red, green, blue, 32 bits each
+//                                only these 40 bytes are read, whatever biSize says
+//   ..  colour table             1, 4 and 8 bits: blue, green, red and a fourth byte,
+//                                kept as the entry's alpha
+//   ..  masks                    16 bits with bit fields: red, green, blue, 32 bits each,
+//                                of which the low 16 are used
 //   ..  pixel rows               bottom row first, each padded to a multiple of 4 bytes
 //
 // Accepted: "BM"; whole headers; 1, 4, 8, 16, 24 or 32 bits per pixel; no compression,
 // or bit fields at 16 bits (without them 16 bits is 5-5-5); width and height above 0;
-// at most kMaxPixelCount (2^28) pixels. bfSize, planes, biSizeImage and biClrUsed are not looked
-// at. Refused: RLE, other compressions, top-down files (negative height), other depths.
+// at most kMaxPixelCount (2^28) pixels. bfSize, planes, biSizeImage and biClrUsed are not
+// looked at, nor biSize but for where the table starts. Refused: RLE, other compressions,
+// top-down files (negative height), other depths.
 //
 // Where things start: the table begins after the whole info header (biSize, at least 40)
 // and holds the whole entries that fit before bfOffBits, at most 2^depth; the entries it
-// lacks are white. Masks follow the 40-byte header. The rows start at bfOffBits, except
-// that one inside the table is rounded down to a whole entry, one that leaves no room for
-// an entry means no table and rows right after the 40-byte header, and one that points
-// back into the headers or masks means rows right after them. ExtentOf (bmp/file_preamble)
-// is that rule, for the reader and the streaming crop alike.
+// lacks are white. Masks follow the 40-byte header. The rows start at bfOffBits, read as a
+// signed 32-bit value, except that at 1, 4 and 8 bits one inside the table is rounded down
+// to a whole entry and one that leaves no room for an entry means no table and rows from
+// byte 54, and at 16, 24 and 32 bits one below byte 54 (66 after masks) means rows from
+// there. ExtentOf (bmp/file_preamble) is that rule, for the reader and the crop alike.
 //
 // A file cut short: the rows that arrived whole are decoded, the first row that did not
 // and every row above it are white; at 16 bits every word that did not arrive takes the
 // colour of the word the reads left behind (LastWord). Table entries the file ends before
 // keep the standard table's colours; an entry cut in two keeps what the read left in it.
 //
-// Outcomes: true with the picture; false with the image untouched when the first bytes are
-// not "BM"; false with a 1 x 1 image at 1 bit for every other refusal, including a file
-// that cannot be opened and a grid that cannot be allocated (a refusal after whole headers
-// keeps the file's resolution).
+// Outcomes: true with the picture; false with the image untouched when the bytes the file
+// begins with differ from "BM"; false with a 1 x 1 image at 1 bit for every other refusal,
+// including a file that ends within "BM", a file that cannot be opened and a grid that
+// cannot be allocated (a refusal after whole headers keeps the file's resolution).
 #include <algorithm>
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 // biSizeImage are exact; the resolution is the image's, 3780 pixels per metre where unset.
 //
 // The platform's write stream puts the file in place only on a clean close, so any short
-// write abandons it, leaves what was there and reports failure.
+// write abandons it, leaves a file that was there as it was and reports failure.
 #include "bmp/bmp_writer.h"
 
 #include <cstdint>

@@ -43,7 +43,8 @@ struct WriteTarget {
     std::string temporary;  // empty when writing in place
     std::string destination;
     // The destination, open for writing, when renaming the temporary over it would change
-    // what the file is (its owner, group, mode or other names); it is then overwritten.
+    // what the file is (on POSIX its owner, group, mode or other names; on Windows its
+    // other names); it is then overwritten.
     Handle existing = kNoHandle;
 };
 

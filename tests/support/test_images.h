@@ -31,8 +31,7 @@ inline Pixel Varied(std::int32_t x, std::int32_t y) {
                  static_cast<std::uint8_t>(y * 53 + x), static_cast<std::uint8_t>(x + 100)};
 }
 
-// Makes the image width x height at `depth` with Varied pixels, stored as the image
-// stores a pixel at that depth.
+// Makes the image width x height at `depth` with Varied pixels, all four bytes of each.
 inline void Paint(BitmapImage& image, std::int32_t depth, std::int32_t width, std::int32_t height) {
     ASSERT_TRUE(image.ChangeDepth(depth));
     ASSERT_TRUE(image.Resize(width, height));
