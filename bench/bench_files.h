@@ -52,5 +52,6 @@ void RegisterTimed(const std::string& name, Arguments&&... arguments) {
 // Each file registers its benchmarks through one of these.
 void RegisterBmpBenchmarks();
 void RegisterCropBenchmarks();
+void RegisterRowCodecBenchmarks();
 
 }  // namespace zoro

@@ -3,6 +3,7 @@
 int main(int argc, char** argv) {
     zoro::RegisterBmpBenchmarks();
     zoro::RegisterCropBenchmarks();
+    zoro::RegisterRowCodecBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
