@@ -147,17 +147,14 @@ void PackBgr(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
 
 IndexedRowUnpacker::IndexedRowUnpacker(const BitmapImage& image, std::int32_t bits) noexcept
     : bits_(bits) {
-    Pixel palette[256];
     for (std::int32_t i = 0; i < (1 << bits); ++i) {
-        palette[i] = image.PaletteEntry(i);
+        palette_[i] = image.PaletteEntry(i);
     }
-    const std::int32_t perByte = 8 / bits;
-    const unsigned mask = (1u << bits) - 1;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        for (std::int32_t k = 0; k < perByte; ++k) {
-            const unsigned index = (byte >> (8 - bits * (k + 1))) & mask;
-            table_[byte * static_cast<unsigned>(perByte) + static_cast<unsigned>(k)] =
-                palette[index];
+    if (bits == 1) {
+        for (unsigned half = 0; half < 16; ++half) {
+            for (unsigned k = 0; k < 4; ++k) {
+                halfBytes_[4 * half + k] = palette_[(half >> (3 - k)) & 1];
+            }
         }
     }
 }
@@ -165,38 +162,44 @@ IndexedRowUnpacker::IndexedRowUnpacker(const BitmapImage& image, std::int32_t bi
 void IndexedRowUnpacker::Unpack(const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,
                                 Pixel* row) const {
     const std::int32_t perByte = 8 / bits_;
+    std::int32_t x = 0;
     if (phase > 0) {
-        const std::int32_t first = perByte - phase < count ? perByte - phase : count;
-        std::memcpy(static_cast<void*>(row), table_ + *bytes++ * perByte + phase,
-                    static_cast<std::size_t>(first) * sizeof(Pixel));
-        row += first;
-        count -= first;
+        for (std::int32_t k = phase; k < perByte && x < count; ++k) {
+            row[x++] = Colour(*bytes, k);
+        }
+        ++bytes;
     }
-    switch (bits_) {
-        case 1:
-            UnpackWholeBytes<8>(bytes, count, row);
-            break;
-        case 4:
-            UnpackWholeBytes<2>(bytes, count, row);
-            break;
-        default:
-            UnpackWholeBytes<1>(bytes, count, row);
-            break;
+    const std::int32_t whole = (count - x) / perByte;
+    UnpackWholeBytes(bytes, whole, row + x);
+    x += whole * perByte;
+    for (std::int32_t k = 0; x < count; ++k) {
+        row[x++] = Colour(bytes[whole], k);
     }
 }
 
-// The run of a byte has a fixed length, so its copy is a few plain moves.
-template <std::int32_t perByte>
+// The depth is asked once per row, not per byte.
 void IndexedRowUnpacker::UnpackWholeBytes(const std::uint8_t* bytes, std::int32_t count,
                                           Pixel* row) const {
-    const std::int32_t whole = count / perByte;
-    for (std::int32_t i = 0; i < whole; ++i) {
-        std::memcpy(static_cast<void*>(row + i * perByte), table_ + bytes[i] * perByte,
-                    static_cast<std::size_t>(perByte) * sizeof(Pixel));
-    }
-    const std::int32_t rest = count - whole * perByte;
-    for (std::int32_t k = 0; k < rest; ++k) {
-        row[whole * perByte + k] = table_[bytes[whole] * perByte + k];
+    switch (bits_) {
+        case 1:
+            for (std::int32_t i = 0; i < count; ++i, row += 8) {
+                std::memcpy(static_cast<void*>(row), halfBytes_ + 4 * (bytes[i] >> 4),
+                            4 * sizeof(Pixel));
+                std::memcpy(static_cast<void*>(row + 4), halfBytes_ + 4 * (bytes[i] & 15),
+                            4 * sizeof(Pixel));
+            }
+            break;
+        case 4:
+            for (std::int32_t i = 0; i < count; ++i, row += 2) {
+                row[0] = palette_[bytes[i] >> 4];
+                row[1] = palette_[bytes[i] & 15];
+            }
+            break;
+        default:
+            for (std::int32_t i = 0; i < count; ++i) {
+                row[i] = palette_[bytes[i]];
+            }
+            break;
     }
 }
 

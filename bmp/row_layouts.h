@@ -54,8 +54,9 @@ inline void PackBgra(const Pixel* row, std::int32_t count, std::uint8_t* bytes) 
 
 // ---- 1, 4 and 8 bits ----
 
-// Indices turned into colours through a table made once per palette: each stored byte of
-// 1 or 4 bits becomes its 8 or 2 colours with one copy.
+// Indices turned into colours. The tables are small, so that a single row is not
+// outweighed by making them: the palette, and at 1 bit the four colours of each half byte,
+// so that a byte becomes its 8 colours with two copies.
 class IndexedRowUnpacker {
   public:
     // Indices of `bits` bits, coloured as the image's palette colours them.
@@ -67,11 +68,16 @@ class IndexedRowUnpacker {
                 Pixel* row) const;
 
   private:
-    template <std::int32_t perByte>
+    // Pixel `k` of a stored byte.
+    Pixel Colour(std::uint8_t byte, std::int32_t k) const {
+        const unsigned mask = (1u << bits_) - 1;
+        return palette_[(byte >> (8 - bits_ * (k + 1))) & mask];
+    }
     void UnpackWholeBytes(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const;
 
     std::int32_t bits_;
-    Pixel table_[256 * 8];
+    Pixel palette_[256];
+    Pixel halfBytes_[16 * 4];  // 1 bit only
 };
 
 // The nearest indices of a row of pixels, packed `bits` (1, 4 or 8) to a pixel with the

@@ -80,8 +80,11 @@ class BitmapImage {
     // at 1, 4 and 8 bits, none at the others. Pixels are not touched.
     bool ChangeDepth(std::int32_t newDepth);
     bool HasPalette() const { return IsIndexedDepth(depth_); }
-    // Entry `index`, or white with alpha 0 when there is no such entry.
-    Pixel PaletteEntry(std::int32_t index) const;
+    // Entry `index`, or white with alpha 0 when there is no such entry. Inline, since row
+    // decoders copy whole tables through it.
+    Pixel PaletteEntry(std::int32_t index) const {
+        return HoldsEntry(index) ? palette_[index] : kWhite;
+    }
     bool SetPaletteEntry(std::int32_t index, Pixel colour);
     bool FillStandardPalette();
     // The lowest index of the palette colour nearest to `colour` (alpha not compared).
@@ -131,6 +134,11 @@ class BitmapImage {
     }
     const Pixel* Row(std::int32_t y) const {
         return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
+
+    // True for the indices of a colour table, which only 1, 4 and 8 bits have.
+    bool HoldsEntry(std::int32_t index) const {
+        return HasPalette() && index >= 0 && index < (std::int32_t{1} << depth_);
     }
 
     // Replaces the grid with one of the given size without filling it; the same refusals

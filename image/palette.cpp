@@ -40,15 +40,8 @@ bool BitmapImage::ChangeDepth(std::int32_t newDepth) {
     return true;
 }
 
-Pixel BitmapImage::PaletteEntry(std::int32_t index) const {
-    if (!IsIndexedDepth(depth_) || index < 0 || index >= PaletteSize()) {
-        return kWhite;
-    }
-    return palette_[index];
-}
-
 bool BitmapImage::SetPaletteEntry(std::int32_t index, Pixel colour) {
-    if (!IsIndexedDepth(depth_) || index < 0 || index >= PaletteSize()) {
+    if (!HoldsEntry(index)) {
         return false;
     }
     palette_[index] = colour;
