@@ -78,17 +78,7 @@ void ReadRows(const PixelDataLayout& layout, const IndexedRowUnpacker& indexed,
         if (got < rowBytes) {
             break;
         }
-        switch (layout.depth) {
-            case 24:
-                UnpackBgr(bytes, width, row(y), Alpha::kZero);
-                break;
-            case 32:
-                UnpackBgra(bytes, width, row(y));
-                break;
-            default:
-                indexed.Unpack(bytes, 0, width, row(y));
-                break;
-        }
+        UnpackStoredRow(layout, indexed, bytes, 0, width, row(y));
     }
     // Row y and every row above it were not decoded.
     std::fill(grid, row(y + 1), kWhite);

@@ -40,6 +40,25 @@ WordColours ReadMasks(std::uint32_t compression, Stream* stream) {
 
 }  // namespace
 
+void UnpackStoredRow(const PixelDataLayout& layout, const IndexedRowUnpacker& indexed,
+                     const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,
+                     Pixel* row) {
+    switch (layout.depth) {
+        case 16:
+            layout.colours.Unpack(bytes, count, row);
+            break;
+        case 24:
+            UnpackBgr(bytes, count, row, Alpha::kZero);
+            break;
+        case 32:
+            UnpackBgra(bytes, count, row);
+            break;
+        default:
+            indexed.Unpack(bytes, phase, count, row);
+            break;
+    }
+}
+
 PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info) {
     PreambleExtent extent;
     const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);

@@ -1,6 +1,7 @@
 // Everything a BMP file holds before its pixel rows, read the way the reader reads it:
 // the two headers, the tests they must pass, and the colour table or the masks. The
-// reader and the streaming crop share it, so both take the same files the same way.
+// reader and the streaming crop share it, and the unpacking of a row of the layout it
+// finds, so both take the same files the same way.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,11 @@ struct PixelDataLayout {
     std::int64_t gapBytes = 0;  // to consume before the first row; 0 or more
     WordColours colours;        // 16 bits only
 };
+
+// Unpacks `count` pixels of a stored row of `layout` that arrived whole, the first being
+// pixel `phase` of the first byte (1, 4 and 8 bits only); `indexed` colours the indices.
+void UnpackStoredRow(const PixelDataLayout& layout, const IndexedRowUnpacker& indexed,
+                     const std::uint8_t* bytes, std::int32_t phase, std::int32_t count, Pixel* row);
 
 // Where the pieces between the info header and the pixel rows lie, as the reader takes
 // them, for headers that FindHeaderProblem accepts.

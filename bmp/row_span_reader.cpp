@@ -86,17 +86,7 @@ void RowSpanReader::Decode(std::size_t got, Pixel* span) const {
         std::fill(span, span + count_, kWhite);
         return;
     }
-    switch (layout_.depth) {
-        case 24:
-            UnpackBgr(bytes_, count_, span, Alpha::kZero);
-            break;
-        case 32:
-            UnpackBgra(bytes_, count_, span);
-            break;
-        default:
-            indexed_.Unpack(bytes_, phase_, count_, span);
-            break;
-    }
+    UnpackStoredRow(layout_, indexed_, bytes_, phase_, count_, span);
 }
 
 }  // namespace zoro
