@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "bmp/header_probes.h"
+#include "bmp/row_layouts.h"
 #include "tools/command_line.h"
 
 namespace zoro {
@@ -127,8 +128,7 @@ std::string ReasonWrongOutput(const std::string& path, std::int32_t width, std::
 }
 
 std::int64_t LeastFileBytes(std::int32_t width, std::int32_t height, std::int32_t depth) {
-    const std::int64_t rowBytes = (std::int64_t{width} * depth + 31) / 32 * 4;
-    return kFileHeaderBytes + kInfoHeaderBytes + rowBytes * height;
+    return kFileHeaderBytes + kInfoHeaderBytes + StoredRowBytes(width, depth) * height;
 }
 
 }  // namespace zoro
