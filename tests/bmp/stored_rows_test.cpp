@@ -90,6 +90,18 @@ Bytes Build(const Layout& layout, std::int32_t width, std::int32_t height) {
     return file;
 }
 
+StoredRows StoredRowsOfLayout(const Layout& layout, std::int32_t width, std::int32_t height) {
+    FileHeader file;
+    file.bfOffBits = layout.offBits;
+    InfoHeader info;
+    info.biBitCount = layout.bitCount;
+    info.biCompression = layout.compression;
+    info.biSize = layout.infoSize;
+    info.biWidth = width;
+    info.biHeight = height;
+    return StoredRowsOf(file, info);
+}
+
 const Layout kLayouts[] = {
     {"24 bits", 24, 0, 54, 54, 12},
     {"24 bits, 6-byte gap", 24, 0, 60, 60, 12},
@@ -114,15 +126,7 @@ const Layout kLayouts[] = {
 TEST(StoredRows, FirstByteAndRowBytesFollowTheReader) {
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
-        FileHeader file;
-        file.bfOffBits = layout.offBits;
-        InfoHeader info;
-        info.biBitCount = layout.bitCount;
-        info.biCompression = layout.compression;
-        info.biSize = layout.infoSize;
-        info.biWidth = 3;
-        info.biHeight = 4;
-        const StoredRows stored = StoredRowsOf(file, info);
+        const StoredRows stored = StoredRowsOfLayout(layout, 3, 4);
         EXPECT_EQ(stored.firstByte, layout.firstByte);
         EXPECT_EQ(stored.rowBytes, layout.rowBytes);
         // 16-bit rows load word by word: three words, without the padding.
@@ -144,15 +148,7 @@ TEST(StoredRows, RowsHeldAreTheRowsTheReaderLoads) {
         WriteBytes(path, whole);
         BitmapImage full;
         ASSERT_TRUE(full.LoadFromFile(path.c_str()));
-        FileHeader file;
-        file.bfOffBits = layout.offBits;
-        InfoHeader info;
-        info.biBitCount = layout.bitCount;
-        info.biCompression = layout.compression;
-        info.biSize = layout.infoSize;
-        info.biWidth = kWidth;
-        info.biHeight = kHeight;
-        const StoredRows stored = StoredRowsOf(file, info);
+        const StoredRows stored = StoredRowsOfLayout(layout, kWidth, kHeight);
         // The headers stay whole: a file cut inside them is turned away.
         for (std::int64_t cut = std::max<std::int64_t>(54, stored.firstByte - 1);
              cut <= static_cast<std::int64_t>(whole.size()); ++cut) {

@@ -48,10 +48,6 @@ constexpr Rectangle kRectangles[] = {
     {-2, -2, 0, 0},
 };
 
-std::u16string Wide(const std::string& path) {
-    return std::filesystem::path(path).u16string();
-}
-
 struct Source {
     std::string name;
     Bytes bytes;

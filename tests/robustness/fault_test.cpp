@@ -38,10 +38,6 @@ class WriteLimit {
     WriteLimit& operator=(const WriteLimit&) = delete;
 };
 
-std::u16string Wide(const std::string& path) {
-    return std::filesystem::path(path).u16string();
-}
-
 void Crop(const std::string& source, const std::string& destination, std::int32_t width,
           std::int32_t height) {
     CropBitmapFile(Wide(source).c_str(), Wide(destination).c_str(), width, height, 0, 0);

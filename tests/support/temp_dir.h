@@ -49,6 +49,11 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
               static_cast<std::streamsize>(bytes.size()));
 }
 
+// A path as the module takes it, in UTF-16.
+inline std::u16string Wide(const std::string& path) {
+    return std::filesystem::path(path).u16string();
+}
+
 // Names in the folder, for checking that nothing was left behind.
 inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
     std::vector<std::string> names;
