@@ -91,10 +91,14 @@ bool BitmapImage::LoadFromFile(const char* path) {
         return false;
     }
     Stream* stream = OpenStream(path, "rb");
-    if (stream == nullptr) {
-        ChangeDepth(1);
+    auto reject = [this, stream] {
         Resize(1, 1);
+        ChangeDepth(1);
+        CloseStream(stream);
         return false;
+    };
+    if (stream == nullptr) {
+        return reject();
     }
     PixelDataLayout layout;
     const PreambleOutcome outcome = ReadPreamble(stream, *this, layout);
@@ -102,12 +106,6 @@ bool BitmapImage::LoadFromFile(const char* path) {
         CloseStream(stream);
         return false;
     }
-    auto reject = [this, stream] {
-        Resize(1, 1);
-        ChangeDepth(1);
-        CloseStream(stream);
-        return false;
-    };
     // A grid or a row block that cannot be had turns the file away: true would report an
     // image that was never read.
     if (outcome == PreambleOutcome::kRejected ||

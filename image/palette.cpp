@@ -79,7 +79,9 @@ bool BitmapImage::FillStandardPalette() {
 }
 
 std::uint8_t BitmapImage::NearestPaletteIndex(const Pixel& colour) const {
-    const std::int32_t n = PaletteSize();
+    // Without a table every entry reads as the same white, and of equal entries the first
+    // stands; so the 2^24 entries of a 32-bit image need no scan.
+    const std::int32_t n = HasPalette() ? PaletteSize() : 1;
     std::int32_t best = 999999;
     std::uint8_t result = 0;
     for (std::int32_t index = 0; index < n; ++index) {
@@ -94,11 +96,6 @@ std::uint8_t BitmapImage::NearestPaletteIndex(const Pixel& colour) const {
             if (best == 0) {
                 break;
             }
-        }
-        if (!IsIndexedDepth(depth_)) {
-            // Every entry reads as the same default colour, so the first one stands. This
-            // spares a scan of 2^24 identical entries on an image without a table.
-            break;
         }
     }
     return result;
