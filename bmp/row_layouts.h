@@ -71,7 +71,8 @@ class IndexedRowUnpacker {
     // Pixel `k` of a stored byte.
     Pixel Colour(std::uint8_t byte, std::int32_t k) const {
         const unsigned mask = (1u << bits_) - 1;
-        return palette_[(byte >> (8 - bits_ * (k + 1))) & mask];
+        const auto shift = static_cast<unsigned>(8 - bits_ * (k + 1));
+        return palette_[(unsigned{byte} >> shift) & mask];
     }
     void UnpackWholeBytes(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const;
 
