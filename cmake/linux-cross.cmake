@@ -16,6 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The emulator finds the target's loader and C library under -L.
+# The emulator finds the target's loader under -L. The loader's built-in folders
+# (/lib/<triple>) are looked up in that root first and then on the host, where the
+# architecture's own libc6 may lie, a different build from the toolchain's; one process
+# mixing the two crashes in its first thread. LD_LIBRARY_PATH puts the toolchain's libraries
+# first, so every program, and every program it starts, uses one C library.
 find_program(ZORO_QEMU NAMES ${ZORO_QEMU_NAME} ${ZORO_QEMU_NAME}-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORO_QEMU} -L /usr/${ZORO_CROSS_TRIPLE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORO_QEMU} -L /usr/${ZORO_CROSS_TRIPLE}
+    -E LD_LIBRARY_PATH=/usr/${ZORO_CROSS_TRIPLE}/lib)

@@ -18,10 +18,13 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have x86_64-w64-mingw32-g++ || skip "x86_64-w64-mingw32-g++ not found (Debian package g++-mingw-w64-x86-64)"
 have x86_64-w64-mingw32-windres || skip "x86_64-w64-mingw32-windres not found (Debian package binutils-mingw-w64-x86-64)"
 have x86_64-w64-mingw32-widl || have widl || skip "widl not found (Debian package mingw-w64-tools)"
+# The host is 64-bit, so it needs the 64-bit loader. /usr/bin/wine prefers the 32-bit one,
+# which on a machine with armhf added may be the ARM build (wine32:armhf), so the 64-bit
+# loader is named directly and set as WINELOADER for the processes Wine starts itself.
 wine=
-for candidate in wine wine64 /usr/lib/wine/wine64; do
+for candidate in /usr/lib/wine/wine64 wine64; do
     if have "$candidate"; then
-        wine=$candidate
+        wine=$(command -v "$candidate")
         break
     fi
 done
@@ -49,5 +52,5 @@ rm -rf "$run"
 mkdir -p "$run"
 cd "$run"
 # The prefix is made on the first run, which takes a while; no display is needed.
-WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+WINELOADER=$wine WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     DISPLAY= "$wine" "$tree/module_host.exe"
