@@ -4,5 +4,6 @@
 #   cmake --workflow --preset arm64
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(ZORO_CROSS_TRIPLE aarch64-linux-gnu)
+set(ZORO_DEBIAN_ARCH arm64)
 set(ZORO_QEMU_NAME qemu-aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

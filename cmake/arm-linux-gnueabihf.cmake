@@ -4,5 +4,6 @@
 #   cmake --workflow --preset armhf
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(ZORO_CROSS_TRIPLE arm-linux-gnueabihf)
+set(ZORO_DEBIAN_ARCH armhf)
 set(ZORO_QEMU_NAME qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -3,9 +3,10 @@
 # (dpkg --add-architecture), and the qemu-user emulator ZORO_QEMU_NAME, which CMake starts
 # for every program it runs, so the machine needs no binfmt registration.
 set(CMAKE_SYSTEM_NAME Linux)
+include(${CMAKE_CURRENT_LIST_DIR}/RequireProgram.cmake)
 
-find_program(CMAKE_C_COMPILER NAMES ${ZORO_CROSS_TRIPLE}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${ZORO_CROSS_TRIPLE}-g++ REQUIRED)
+zoro_require_program(CMAKE_C_COMPILER ${ZORO_CROSS_TRIPLE}-gcc gcc-${ZORO_CROSS_TRIPLE})
+zoro_require_program(CMAKE_CXX_COMPILER ${ZORO_CROSS_TRIPLE}-g++ g++-${ZORO_CROSS_TRIPLE})
 
 # The toolchain's own libraries lie in /usr/<triple>, those of the foreign-architecture
 # packages in /usr/lib/<triple>.
@@ -21,6 +22,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # architecture's own libc6 may lie, a different build from the toolchain's; one process
 # mixing the two crashes in its first thread. LD_LIBRARY_PATH puts the toolchain's libraries
 # first, so every program, and every program it starts, uses one C library.
-find_program(ZORO_QEMU NAMES ${ZORO_QEMU_NAME} ${ZORO_QEMU_NAME}-static REQUIRED)
+zoro_require_program(ZORO_QEMU ${ZORO_QEMU_NAME} qemu-user ${ZORO_QEMU_NAME}-static)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORO_QEMU} -L /usr/${ZORO_CROSS_TRIPLE}
     -E LD_LIBRARY_PATH=/usr/${ZORO_CROSS_TRIPLE}/lib)
