@@ -17,7 +17,9 @@ Two ways of running (--mode):
   by one each round. Median of --runs (3) runs after one untimed round.
 - warm: each tool runs once to warm up and then --runs (5) times in a row, as a benchmark
   runner does; the memory one run frees is still backed when the next begins.
-In both the input is read from a warm page cache, and every run writes a new file.
+In both the input is read from a warm page cache, and every run writes a new file; with
+--onto-existing every timed crop replaces the file its tool wrote before, which costs our
+crop a sync of the new file and its folder.
 
 The parts (--parts, default all): the crop of the centre quarter out of the picture at 24,
 8 and 16 bits, and `convert`: loading and saving the whole 24-bit picture with bmptool and
@@ -271,9 +273,10 @@ def file_name(text):
     return re.sub(r"[^A-Za-z0-9]+", "-", text).strip("-")
 
 
-def measure(tools, source, work, label, mode, runs, pause):
+def measure(tools, source, work, label, mode, runs, pause, onto_existing=False):
     """Times every tool `runs` times in the given mode (see the top of this file) and
-    returns {name: result}."""
+    returns {name: result}. With `onto_existing` each timed run replaces the output of the
+    run before instead of writing a new file."""
     with open(source, "rb") as stream:  # into the page cache
         while stream.read(1 << 24):
             pass
@@ -288,7 +291,7 @@ def measure(tools, source, work, label, mode, runs, pause):
         if result["error"]:
             return
         output = Path(result["output"])
-        if output.exists():
+        if output.exists() and not (timed and onto_existing):
             output.unlink()
         if timed and mode == "cold":
             idle(pause)
@@ -690,7 +693,7 @@ def run_part(part, args, programs, variants, inputs, rect, work):
         output_bytes = 54 + (rect[0] * 3 + 3) // 4 * 4 * rect[1]  # a 24-bit file of the rect
         tools = crop_tools(variants, programs["zoro_stream_floor"], rect, output_bytes)
         results = measure(tools, str(inputs[depth]), work, "crop%d" % depth, args.mode,
-                          args.runs, args.pause)
+                          args.runs, args.pause, args.onto_existing)
         check_crops(results, tools, depth)
     return {"runs": args.runs, "pause": args.pause, "results": results,
             "commit": source_version(),
@@ -736,6 +739,9 @@ def parse_arguments():
                         help="also run our bmptool with transparent huge pages disabled")
     parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH",
                         help="also run another bmptool, or the one in another build folder")
+    parser.add_argument("--onto-existing", action="store_true",
+                        help="crops replace an existing output file instead of writing a new "
+                             "one (give a --results folder of its own)")
     parser.add_argument("--size", default="8000x6000", help="input size (default 8000x6000)")
     parser.add_argument("--work", type=Path, help="folder for inputs and outputs "
                         "(default: BUILD/compare)")

@@ -175,13 +175,12 @@ bool CloseStream(Stream* stream) noexcept {
     if (stream == nullptr) {
         return false;
     }
-    bool ok = true;
+    bool ok;
     if (stream->writing) {
         ok = Flush(stream) && !stream->failed;
-    }
-    ok = os::CloseHandleOf(stream->handle) && ok;
-    if (stream->writing && !stream->target.temporary.empty()) {
         ok = os::PutInPlace(stream->target, ok, stream->buffer, kStreamBufferBytes);
+    } else {
+        ok = os::CloseHandleOf(stream->handle);
     }
     Destroy(stream);
     return ok;

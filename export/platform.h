@@ -18,6 +18,11 @@ namespace zoro {
 // An existing file that the caller could not open for writing is not opened at all. A
 // replaced file stays what it was: the temporary is renamed over it where that keeps its
 // owner, group, mode and single name, and is otherwise copied over it once complete.
+//
+// Where the system allows (Linux), the temporary has no name while it is written, so a
+// process killed meanwhile leaves nothing behind; it is named only when complete. Before a
+// rename replaces an existing file, the new file is synced to the disk, and the folder
+// after it, so a power cut leaves the old file or the new one, never an empty name.
 struct Stream;
 
 // Opens `path` with mode "rb" or "wb". Returns null when the file cannot be opened, when
@@ -55,6 +60,26 @@ void AbandonStream(Stream* stream) noexcept;
 // bytes once `bytes` of them have reached its file, as a full disk would. A negative value
 // lifts the limit. Nothing in the library calls it.
 void LimitWritesForTesting(long long bytes) noexcept;
+
+// The system calls by which a write stream reaches its file, for tests to watch or fail.
+enum class FileStep {
+    kOpen,         // an existing destination, opened to judge whether it may be written
+    kOpenUnnamed,  // the temporary without a name
+    kTemporary,    // the named temporary, where an unnamed one cannot be had
+    kWrite,
+    kSync,        // the complete new file, before it replaces an existing one
+    kLink,        // naming the unnamed temporary
+    kRename,      // over the existing destination
+    kSyncFolder,  // the destination's folder, after the rename
+};
+
+// Called before each step; returning an error number (errno) fails the step as the system
+// would, without making the call, and 0 lets it go ahead.
+using FileStepHook = int (*)(FileStep step, void* context);
+
+// Test only: the calling thread's write streams call `hook` from now on; null removes it.
+// Nothing in the library calls it.
+void HookFileStepsForTesting(FileStepHook hook, void* context) noexcept;
 
 // Array allocation never throws: it returns null when the block cannot be had.
 void* AllocateArray(std::size_t bytes) noexcept;

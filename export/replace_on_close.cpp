@@ -1,5 +1,6 @@
-// How a finished write stream reaches its destination: by renaming the temporary over it,
-// or, where a rename would change what the file is, by copying the temporary over it.
+// How a finished write stream reaches its destination: by naming the temporary or renaming
+// it over the destination, or, where a rename would change what the file is, by copying
+// the temporary over it.
 #include "export/system_files.h"
 
 namespace zoro {
@@ -10,12 +11,8 @@ namespace {
 // Copies the finished temporary over the destination, which keeps the file itself: its
 // owner, its permissions and its other names.
 bool CopyOver(const WriteTarget& target, unsigned char* buffer, std::size_t size) {
-    Handle from = OpenForReading(target.temporary.c_str());
-    if (from == kNoHandle) {
-        return false;
-    }
-    bool ok = EmptyFile(target.existing);
-    for (long long got = 0; ok && (got = ReadSome(from, buffer, size)) != 0;) {
+    bool ok = SeekTo(target.handle, 0) && EmptyFile(target.existing);
+    for (long long got = 0; ok && (got = ReadSome(target.handle, buffer, size)) != 0;) {
         ok = got > 0;
         for (long long done = 0; ok && done < got;) {
             const long long put =
@@ -24,22 +21,44 @@ bool CopyOver(const WriteTarget& target, unsigned char* buffer, std::size_t size
             done += put;
         }
     }
-    return CloseHandleOf(from) && ok;
+    return ok;
+}
+
+bool CopyOverAndClose(WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size) {
+    bool ok = finished && CopyOver(target, buffer, size);
+    ok = CloseHandleOf(target.existing) && ok;
+    CloseHandleOf(target.handle);
+    if (!target.temporary.empty()) {
+        RemoveFile(target.temporary);
+    }
+    return ok;
 }
 
 }  // namespace
 
-bool PutInPlace(const WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size) {
-    if (target.existing == kNoHandle) {
-        if (finished && Rename(target)) {
-            return true;
-        }
-        RemoveFile(target.temporary);
-        return false;
+bool PutInPlace(WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size) {
+    if (target.existing != kNoHandle) {
+        return CopyOverAndClose(target, finished, buffer, size);
     }
-    bool ok = finished && CopyOver(target, buffer, size);
-    ok = CloseHandleOf(target.existing) && ok;
-    RemoveFile(target.temporary);
+    if (target.InPlace()) {
+        return CloseHandleOf(target.handle) && finished;
+    }
+    // A new file needs no sync: until its name exists there is nothing old to lose.
+    bool ok = finished && (!target.replacing || SyncFile(target.handle));
+    if (ok && target.unnamed) {
+        ok = NameUnnamed(target);
+    }
+    ok = CloseHandleOf(target.handle) && ok;
+    if (!target.temporary.empty()) {
+        ok = ok && Rename(target.temporary, target.destination, target.replacing);
+        if (!ok) {
+            RemoveFile(target.temporary);
+        }
+    }
+    // The new file is in place by now; a folder that cannot be synced does not undo that.
+    if (ok && target.replacing) {
+        SyncFolderOf(target.destination);
+    }
     return ok;
 }
 

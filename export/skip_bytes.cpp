@@ -34,20 +34,21 @@ class Tail {
     unsigned char bytes_[kMaxSkipTail];
 };
 
-// Moves a seekable stream with nothing buffered `count` bytes on, or to the end of the file
-// if that comes first; the last bytes passed over are read back for `tail`. The size is
-// asked again only when the skip would pass it, in case the file has grown.
-bool SeekOn(Stream* stream, std::uint64_t count, Tail& tail, std::uint64_t& moved) {
+// Moves a seekable stream with nothing buffered `count` bytes on, or to the file's size if
+// that comes first, and returns how far; the last bytes passed over are read back for
+// `tail`. The size is asked again only when the skip would pass it, in case the file has
+// grown. Returns 0 when the stream cannot seek, which leaves it to be read through.
+std::uint64_t SeekOn(Stream* stream, std::uint64_t count, Tail& tail) {
     const std::uint64_t here = stream->where;
     if (count > stream->size - std::min(stream->size, here) &&
         !os::SizeOf(stream->handle, stream->size)) {
-        return false;
+        return 0;
     }
-    moved = std::min(count, stream->size - std::min(stream->size, here));
+    const std::uint64_t moved = std::min(count, stream->size - std::min(stream->size, here));
     unsigned char last[kMaxSkipTail];
     const std::uint64_t back = std::min<std::uint64_t>(moved, tail.Wanted());
     if (!os::SeekTo(stream->handle, here + moved - back)) {
-        return false;
+        return 0;
     }
     stream->where = here + moved - back;
     std::uint64_t got = 0;
@@ -61,8 +62,7 @@ bool SeekOn(Stream* stream, std::uint64_t count, Tail& tail, std::uint64_t& move
     }
     stream->where += got;
     tail.Add(last, got);
-    moved = moved - back + got;
-    return true;
+    return moved - back + got;
 }
 
 }  // namespace
@@ -79,12 +79,13 @@ std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
     }
     last.Add(stream->buffer + stream->begin, done);
     stream->begin += static_cast<std::size_t>(done);
-    std::uint64_t moved = 0;
-    const bool seeked =
-        done < count && stream->seekable && SeekOn(stream, count - done, last, moved);
-    done += moved;
+    if (done < count && stream->seekable) {
+        done += SeekOn(stream, count - done, last);
+    }
     // A pipe or a device has no size to seek within: what it holds is read and dropped.
-    while (done < count && !seeked) {
+    // After a seek that stopped at the file's size, one read confirms the end, since some
+    // files (those of /proc and /sys) report a size they do not have.
+    while (done < count) {
         const std::uint64_t wanted =
             count - done < kStreamBufferBytes ? count - done : kStreamBufferBytes;
         const long long got =

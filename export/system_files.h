@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "export/platform.h"
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -39,29 +41,46 @@ bool SeekTo(Handle handle, std::uint64_t position);
 
 // Where a write stream's bytes go, and how they reach the destination when it is closed.
 struct WriteTarget {
-    Handle handle = kNoHandle;
-    std::string temporary;  // empty when writing in place
+    Handle handle = kNoHandle;  // the temporary, open for reading and writing; or the device
     std::string destination;
+    std::string temporary;   // the temporary's name; empty while it has none, or in place
+    bool unnamed = false;    // the temporary is named only once it is complete
+    bool replacing = false;  // an existing file is replaced: synced first, its folder after
     // The destination, open for writing, when renaming the temporary over it would change
     // what the file is (on POSIX its owner, group, mode or other names; on Windows its
     // other names); it is then overwritten.
     Handle existing = kNoHandle;
+
+    bool InPlace() const { return !unnamed && temporary.empty(); }
 };
 
 // An existing file is written only by whoever could open it for writing, as "wb" would.
 // The target's handle is kNoHandle when the path cannot be written.
 WriteTarget OpenForWriting(const char* path);
 
-bool Rename(const WriteTarget& target);
+// Test hooks: true when the test refuses `step`, with errno set to its error.
+bool StepRefused(FileStep step);
+
+bool SyncFile(Handle handle);
+
+// Syncs the folder that holds `path`, so that a rename into it survives a power cut.
+bool SyncFolderOf(const std::string& path);
+
+// Gives the complete unnamed temporary its name: the destination itself when it is new,
+// otherwise a temporary name beside it, which the target then holds.
+bool NameUnnamed(WriteTarget& target);
+
+// Renames `from` over `to`, writing through to the disk when `replacing`.
+bool Rename(const std::string& from, const std::string& to, bool replacing);
 
 // Empties a file open for writing, to be written again from its start.
 bool EmptyFile(Handle handle);
 
 void RemoveFile(const std::string& path);
 
-// Puts the temporary of a finished stream in place, `buffer` being free for the copy; the
-// temporary is gone afterwards whatever the outcome.
-bool PutInPlace(const WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size);
+// Puts the temporary of a finished stream in place, `buffer` being free for the copy, and
+// closes the target's handles; no temporary is left whatever the outcome.
+bool PutInPlace(WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size);
 
 }  // namespace os
 }  // namespace zoro

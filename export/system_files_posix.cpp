@@ -46,6 +46,9 @@ long long ReadSome(Handle handle, void* buffer, std::size_t bytes) {
 }
 
 long long WriteSome(Handle handle, const void* buffer, std::size_t bytes) {
+    if (StepRefused(FileStep::kWrite)) {
+        return -1;
+    }
     if (bytes > static_cast<std::size_t>(SSIZE_MAX)) {
         bytes = static_cast<std::size_t>(SSIZE_MAX);
     }
@@ -125,14 +128,54 @@ Handle OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     return handle;
 }
 
-bool CreateTemporary(WriteTarget& target, mode_t mode) {
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NextTemporaryName(const std::string& destination) {
     static std::atomic<unsigned> counter{0};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
+    return TemporaryName(destination, suffix);
+}
+
+// A file in the destination's folder that has no name until it is linked, so that a
+// process killed while writing it leaves nothing. Linking it needs /proc (AT_EMPTY_PATH
+// needs a capability), and some file systems refuse such files; then there is none.
+bool CreateUnnamed(WriteTarget& target, mode_t mode) {
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) != 0 || StepRefused(FileStep::kOpenUnnamed)) {
+        return false;
+    }
+    // Without O_EXCL, so that it can be linked.
+    const Handle handle =
+        OpenRetrying(FolderOf(target.destination).c_str(), O_TMPFILE | O_RDWR, mode);
+    if (handle >= 0) {
+        target.handle = handle;
+        target.unnamed = true;
+        return true;
+    }
+#else
+    (void)target;
+    (void)mode;
+#endif
+    return false;
+}
+
+bool CreateTemporary(WriteTarget& target, mode_t mode) {
+    if (CreateUnnamed(target, mode)) {
+        return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(::getpid()),
-                      counter++);
-        std::string name = TemporaryName(target.destination, suffix);
-        Handle handle = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (StepRefused(FileStep::kTemporary)) {
+            return false;
+        }
+        std::string name = NextTemporaryName(target.destination);
+        Handle handle = OpenRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
         if (handle >= 0) {
             target.handle = handle;
             target.temporary = name;
@@ -172,6 +215,9 @@ bool TakeIdentity(Handle temporary, const struct stat& original) {
 // It is replaced by renaming where the rename keeps everything the file is; otherwise the
 // finished temporary is copied over it when the stream is closed.
 void OpenToReplace(WriteTarget& target) {
+    if (StepRefused(FileStep::kOpen)) {
+        return;
+    }
     const Handle existing = OpenRetrying(target.destination.c_str(), O_WRONLY | O_NOCTTY);
     if (existing < 0) {
         return;
@@ -179,14 +225,29 @@ void OpenToReplace(WriteTarget& target) {
     struct stat info;
     if (::fstat(existing, &info) != 0 || !S_ISREG(info.st_mode) || !CreateTemporary(target, 0600)) {
         ::close(existing);
-        target.handle = kNoHandle;
+        if (target.handle != kNoHandle) {
+            ::close(target.handle);
+        }
+        target = WriteTarget();
         return;
     }
     if (info.st_nlink == 1 && TakeIdentity(target.handle, info)) {
         ::close(existing);
+        target.replacing = true;
     } else {
         target.existing = existing;
     }
+}
+
+// Links the unnamed file open as `handle` to `name`; false with errno EEXIST when the name
+// is taken, as linkat cannot replace a name.
+bool LinkTo(Handle handle, const std::string& name) {
+    if (StepRefused(FileStep::kLink)) {
+        return false;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", handle);
+    return ::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
@@ -200,15 +261,59 @@ WriteTarget OpenForWriting(const char* path) {
         CreateTemporary(target, 0666);
     } else if (S_ISREG(info.st_mode)) {
         OpenToReplace(target);
-    } else if (!S_ISDIR(info.st_mode)) {
+    } else if (!S_ISDIR(info.st_mode) && !StepRefused(FileStep::kOpen)) {
         // A device or a FIFO cannot be replaced; it is written as it stands.
         target.handle = OpenRetrying(target.destination.c_str(), O_WRONLY);
     }
     return target;
 }
 
-bool Rename(const WriteTarget& target) {
-    return ::rename(target.temporary.c_str(), target.destination.c_str()) == 0;
+bool SyncFile(Handle handle) {
+    return !StepRefused(FileStep::kSync) && ::fdatasync(handle) == 0;
+}
+
+bool SyncFolderOf(const std::string& path) {
+    if (StepRefused(FileStep::kSyncFolder)) {
+        return false;
+    }
+    const Handle folder = OpenRetrying(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(folder) == 0;
+    ::close(folder);
+    return ok;
+}
+
+bool NameUnnamed(WriteTarget& target) {
+    if (!target.replacing) {
+        if (LinkTo(target.handle, target.destination)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+        // The name was taken while the file was written; it is replaced as any other.
+        target.replacing = true;
+        if (!SyncFile(target.handle)) {
+            return false;
+        }
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = NextTemporaryName(target.destination);
+        if (LinkTo(target.handle, name)) {
+            target.temporary = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return false;
+}
+
+bool Rename(const std::string& from, const std::string& to, bool) {
+    return !StepRefused(FileStep::kRename) && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool EmptyFile(Handle handle) {

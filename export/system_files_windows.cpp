@@ -36,6 +36,9 @@ long long ReadSome(Handle handle, void* buffer, std::size_t bytes) {
 }
 
 long long WriteSome(Handle handle, const void* buffer, std::size_t bytes) {
+    if (StepRefused(FileStep::kWrite)) {
+        return -1;
+    }
     DWORD chunk = bytes > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes);
     DWORD put = 0;
     if (!WriteFile(handle, buffer, chunk, &put, nullptr)) {
@@ -69,12 +72,15 @@ namespace {
 bool CreateTemporary(WriteTarget& target) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
+        if (StepRefused(FileStep::kTemporary)) {
+            return false;
+        }
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp",
                       static_cast<unsigned long>(GetCurrentProcessId()), counter++);
         std::string name = target.destination + suffix;
-        Handle handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        Handle handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != kNoHandle) {
             target.handle = handle;
             target.temporary = name;
@@ -102,7 +108,7 @@ WriteTarget OpenForWriting(const char* path) {
     }
     // The system refuses to open a read-only file for writing; so does this layer, even
     // where the user's rights would let the open through.
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
+    if ((attributes & FILE_ATTRIBUTE_READONLY) || StepRefused(FileStep::kOpen)) {
         return target;
     }
     Handle existing =
@@ -121,13 +127,29 @@ WriteTarget OpenForWriting(const char* path) {
         target.existing = existing;
     } else {
         CloseHandle(existing);
+        target.replacing = true;
     }
     return target;
 }
 
-bool Rename(const WriteTarget& target) {
-    return MoveFileExA(target.temporary.c_str(), target.destination.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+bool SyncFile(Handle handle) {
+    return !StepRefused(FileStep::kSync) && FlushFileBuffers(handle) != 0;
+}
+
+// MOVEFILE_WRITE_THROUGH makes the rename itself durable; there is no folder to sync.
+bool SyncFolderOf(const std::string&) {
+    return !StepRefused(FileStep::kSyncFolder);
+}
+
+// Windows has no file without a name; every temporary is named from the start.
+bool NameUnnamed(WriteTarget&) {
+    return false;
+}
+
+bool Rename(const std::string& from, const std::string& to, bool replacing) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED |
+                        (replacing ? MOVEFILE_WRITE_THROUGH : 0);
+    return !StepRefused(FileStep::kRename) && MoveFileExA(from.c_str(), to.c_str(), flags) != 0;
 }
 
 bool EmptyFile(Handle handle) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -223,6 +224,134 @@ TEST_F(StreamTest, LargeWritesArriveWhole) {
     EXPECT_EQ(WriteItems(bytes.data() + 150003, 2, 24999, s), 24999u);
     ASSERT_TRUE(CloseStream(s));
     EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+TEST_F(StreamTest, ASkipDoesNotTrustTheSizeAFileReports) {
+    // Files of /proc report a size of 0 and hold more.
+    const std::vector<std::uint8_t> text = ReadBytes("/proc/version");
+    if (text.size() < 16) {
+        GTEST_SKIP() << "/proc/version cannot be read here";
+    }
+    Stream* s = OpenStream("/proc/version", "rb");
+    ASSERT_NE(s, nullptr);
+    std::uint8_t tail[4] = {};
+    EXPECT_EQ(SkipBytes(s, 6, tail, 4), 6u);
+    EXPECT_TRUE(std::equal(tail, tail + 4, text.begin() + 2));
+    std::uint8_t next[4] = {};
+    ASSERT_EQ(ReadItems(next, 1, 4, s), 4u);
+    EXPECT_TRUE(std::equal(next, next + 4, text.begin() + 6));
+    EXPECT_FALSE(EndOfStream(s));
+    EXPECT_EQ(SkipBytes(s, 1u << 20), text.size() - 10);
+    EXPECT_TRUE(EndOfStream(s));
+    CloseStream(s);
+}
+
+// What the step hook saw, and the error it answers one kind of step with.
+struct StepLog {
+    std::vector<FileStep> steps;
+    FileStep refused = FileStep::kOpen;
+    int error = 0;
+
+    static int Record(FileStep step, void* context) {
+        auto* log = static_cast<StepLog*>(context);
+        log->steps.push_back(step);
+        return step == log->refused ? log->error : 0;
+    }
+    bool Has(FileStep step) const {
+        return std::find(steps.begin(), steps.end(), step) != steps.end();
+    }
+    // Position of the first (or last) `step`; steps.size() when there is none.
+    std::size_t First(FileStep step) const {
+        return static_cast<std::size_t>(std::find(steps.begin(), steps.end(), step) -
+                                        steps.begin());
+    }
+    std::size_t Last(FileStep step) const {
+        auto found = std::find(steps.rbegin(), steps.rend(), step);
+        return found == steps.rend()
+                   ? steps.size()
+                   : steps.size() - 1 - static_cast<std::size_t>(found - steps.rbegin());
+    }
+};
+
+struct StepCase {
+    const char* what;
+    bool existing;
+    bool unnamedRefused;
+};
+
+class WriteSteps : public StreamTest, public ::testing::WithParamInterface<StepCase> {};
+
+// A file that is replaced is on the disk before its name moves, and its folder after; a
+// new file costs no sync, since nothing old can be lost. Both hold whether the temporary
+// is unnamed or, where the system refuses that, named from the start.
+TEST_P(WriteSteps, ReplacingSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+    const StepCase& c = GetParam();
+    const std::string path = dir_.File("out.bin");
+    if (c.existing) {
+        Make("out.bin", {9, 9});
+    }
+    const std::vector<std::uint8_t> bytes(100000, 7);
+    StepLog log;
+    log.refused = FileStep::kOpenUnnamed;
+    log.error = c.unnamedRefused ? EOPNOTSUPP : 0;
+    HookFileStepsForTesting(&StepLog::Record, &log);
+    Stream* s = OpenStream(path.c_str(), "wb");
+    const bool written =
+        s != nullptr && WriteItems(bytes.data(), 1, bytes.size(), s) == bytes.size();
+    const bool closed = CloseStream(s);
+    HookFileStepsForTesting(nullptr, nullptr);
+    ASSERT_TRUE(written && closed);
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(Listing(dir_.Path()), std::vector<std::string>{"out.bin"});
+
+    const bool unnamed = !c.unnamedRefused && log.Has(FileStep::kLink);
+    EXPECT_NE(unnamed, log.Has(FileStep::kTemporary));
+    if (c.existing) {
+        ASSERT_TRUE(log.Has(FileStep::kSync) && log.Has(FileStep::kRename));
+        EXPECT_LT(log.Last(FileStep::kWrite), log.First(FileStep::kSync));
+        EXPECT_LT(log.First(FileStep::kSync), log.First(FileStep::kRename));
+        if (unnamed) {
+            EXPECT_LT(log.First(FileStep::kSync), log.First(FileStep::kLink));
+            EXPECT_LT(log.First(FileStep::kLink), log.First(FileStep::kRename));
+        }
+        EXPECT_EQ(log.Last(FileStep::kSyncFolder), log.steps.size() - 1);
+    } else {
+        EXPECT_FALSE(log.Has(FileStep::kSync));
+        EXPECT_FALSE(log.Has(FileStep::kSyncFolder));
+        // The unnamed file is linked straight to its name.
+        EXPECT_EQ(log.Has(FileStep::kRename), !unnamed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteSteps,
+                         ::testing::Values(StepCase{"NewFile", false, false},
+                                           StepCase{"ExistingFile", true, false},
+                                           StepCase{"NewFileNamedTemporary", false, true},
+                                           StepCase{"ExistingFileNamedTemporary", true, true}),
+                         [](const ::testing::TestParamInfo<StepCase>& param) {
+                             return std::string(param.param.what);
+                         });
+
+// A step the system refuses fails the close and leaves the old file and no temporary.
+TEST_F(StreamTest, AFailedStepLeavesTheOldFileAndNoTemporary) {
+    for (FileStep step : {FileStep::kWrite, FileStep::kSync, FileStep::kLink, FileStep::kRename}) {
+        const std::string path = Make("out.bin", {1, 2, 3});
+        StepLog log;
+        log.refused = step;
+        log.error = EIO;
+        HookFileStepsForTesting(&StepLog::Record, &log);
+        Stream* s = OpenStream(path.c_str(), "wb");
+        const std::uint8_t bytes[4] = {4, 5, 6, 7};
+        WriteItems(bytes, 1, 4, s);
+        const bool closed = CloseStream(s);
+        HookFileStepsForTesting(nullptr, nullptr);
+        if (!log.Has(step)) {
+            continue;  // a link is made only where the temporary has no name
+        }
+        EXPECT_FALSE(closed) << static_cast<int>(step);
+        EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3})) << static_cast<int>(step);
+        EXPECT_EQ(Listing(dir_.Path()), std::vector<std::string>{"out.bin"});
+    }
 }
 
 TEST(Text, WideStringLength) {

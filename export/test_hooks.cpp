@@ -1,0 +1,44 @@
+// The hooks through which tests make write streams meet a full disk, watch the steps of
+// putting a file in place, or fail one. Per thread, so that tests running side by side do
+// not affect each other.
+#include <cerrno>
+
+#include "export/platform.h"
+#include "export/stream_state.h"
+#include "export/system_files.h"
+
+namespace zoro {
+
+namespace {
+
+thread_local long long writeLimit = -1;
+thread_local FileStepHook stepHook = nullptr;
+thread_local void* stepContext = nullptr;
+
+}  // namespace
+
+void LimitWritesForTesting(long long bytes) noexcept {
+    writeLimit = bytes < 0 ? -1 : bytes;
+}
+
+long long WriteLimitForTesting() noexcept {
+    return writeLimit;
+}
+
+void HookFileStepsForTesting(FileStepHook hook, void* context) noexcept {
+    stepHook = hook;
+    stepContext = context;
+}
+
+namespace os {
+
+bool StepRefused(FileStep step) {
+    const int error = stepHook == nullptr ? 0 : stepHook(step, stepContext);
+    if (error != 0) {
+        errno = error;
+    }
+    return error != 0;
+}
+
+}  // namespace os
+}  // namespace zoro
