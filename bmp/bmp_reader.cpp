@@ -39,7 +39,7 @@
 #include "bmp/file_preamble.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
-#include "export/platform.h"
+#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 
 namespace zoro {
@@ -48,37 +48,37 @@ namespace {
 
 // Decodes one 16-bit row of which `got` bytes arrived. Once the file has ended, every
 // remaining pixel takes the colour of the word the reads left behind.
-void DecodeWordRow(const std::uint8_t* bytes, std::size_t got, const PixelDataLayout& layout,
-                   std::size_t rowBytes, LastWord& word, Pixel* row) {
+void DecodeWordRow(const std::uint8_t* bytes, std::size_t got, const BitmapFormat& format,
+                   const WordColours& words, LastWord& word, Pixel* row) {
     const std::size_t tail = std::min(got, LastWord::kTailBytes);
-    word.Take(bytes + got - tail, tail, got, rowBytes,
-              2 * static_cast<std::uint64_t>(layout.width));
-    layout.colours.UnpackArrived(bytes, got, layout.width, word.Value(), row);
+    word.Take(bytes + got - tail, tail, got, static_cast<std::uint64_t>(format.RowBytes()),
+              2 * static_cast<std::uint64_t>(format.width));
+    words.UnpackArrived(bytes, got, format.width, word.Value(), row);
 }
 
 // The rows, bottom row first, into a grid that was not cleared: every byte of every pixel
 // is set, which together is what a white Resize followed by decoding gives. Rows of a cut
 // file are white from the first row that did not arrive whole, except at 16 bits.
-void ReadRows(const PixelDataLayout& layout, const IndexedRowUnpacker& indexed,
-              RowBlockReader& rows, Pixel* grid) {
-    const std::int32_t width = layout.width;
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width, layout.depth));
+void ReadRows(const BitmapFormat& format, RowBlockReader& rows, Pixel* grid) {
+    const StoredRowUnpacker unpacker(format);
+    const std::int32_t width = format.width;
+    const auto rowBytes = static_cast<std::size_t>(format.RowBytes());
     auto row = [&](std::int32_t y) {
         return grid + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     };
     LastWord word;
-    std::int32_t y = layout.height - 1;
+    std::int32_t y = format.height - 1;
     for (; y >= 0; --y) {
         std::size_t got = 0;
         const std::uint8_t* bytes = rows.Next(got);
-        if (layout.depth == 16) {
-            DecodeWordRow(bytes, got, layout, rowBytes, word, row(y));
+        if (format.depth == 16) {
+            DecodeWordRow(bytes, got, format, unpacker.Words(), word, row(y));
             continue;
         }
         if (got < rowBytes) {
             break;
         }
-        UnpackStoredRow(layout, indexed, bytes, 0, width, row(y));
+        unpacker.Unpack(bytes, 0, width, row(y));
     }
     // Row y and every row above it were not decoded.
     std::fill(grid, row(y + 1), kWhite);
@@ -87,40 +87,41 @@ void ReadRows(const PixelDataLayout& layout, const IndexedRowUnpacker& indexed,
 }  // namespace
 
 bool BitmapImage::LoadFromFile(const char* path) {
-    if (!TypeSizesValid()) {
-        return false;
-    }
-    Stream* stream = OpenStream(path, "rb");
-    auto reject = [this, stream] {
+    const OwnedStream stream = Open(path, "rb");
+    auto reject = [this] {
         Resize(1, 1);
         ChangeDepth(1);
-        CloseStream(stream);
         return false;
     };
     if (stream == nullptr) {
         return reject();
     }
-    PixelDataLayout layout;
-    const PreambleOutcome outcome = ReadPreamble(stream, *this, layout);
-    if (outcome == PreambleOutcome::kNotBitmap) {
-        CloseStream(stream);
+    const Preamble preamble = ReadPreamble(stream.get());
+    const BitmapFormat& format = preamble.format;
+    if (preamble.outcome == PreambleOutcome::kNotBitmap) {
         return false;
+    }
+    // A refusal after whole headers keeps the file's resolution.
+    if (preamble.headersWhole) {
+        SetPelsPerMeter(format.xPelsPerMeter, format.yPelsPerMeter);
     }
     // A grid or a row block that cannot be had turns the file away: true would report an
     // image that was never read.
-    if (outcome == PreambleOutcome::kRejected ||
-        std::int64_t{layout.width} * layout.height > kMaxPixelCount ||
-        !ReplaceGrid(layout.width, layout.height)) {
+    if (preamble.outcome == PreambleOutcome::kRejected ||
+        std::int64_t{format.width} * format.height > kMaxPixelCount ||
+        !ReplaceGrid(format.width, format.height)) {
         return reject();
     }
-    DropBytes(stream, layout.gapBytes);
-    RowBlockReader rows(stream, static_cast<std::size_t>(StoredRowBytes(width_, depth_)), height_);
+    ChangeDepth(format.depth);
+    std::copy(format.table, format.table + format.TableEntries(), format_.table);
+    // The reader goes strictly in sequence: the gap is read, not seeked over.
+    SkipBytes(stream.get(), static_cast<std::uint64_t>(preamble.gapBytes), nullptr, 0,
+              Passing::kReadThrough);
+    RowBlockReader rows(stream.get(), static_cast<std::size_t>(format.RowBytes()), format.height);
     if (!rows.Allocated()) {
         return reject();
     }
-    const IndexedRowUnpacker indexed(*this, IsIndexedDepth(depth_) ? depth_ : 8);
-    ReadRows(layout, indexed, rows, Row(0));
-    CloseStream(stream);
+    ReadRows(format, rows, Row(0));
     return true;
 }
 

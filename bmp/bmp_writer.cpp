@@ -14,12 +14,13 @@
 #include "bmp/bmp_writer.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "bmp/header_records.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
-#include "export/byte_order.h"
-#include "export/platform.h"
+#include "export/platform/byte_order.h"
+#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 #include "image/nearest_colour.h"
 
@@ -74,13 +75,12 @@ bool WriteRows(Stream* stream, const BitmapImage& image) {
 
 }  // namespace
 
-bool WritePreamble(Stream* stream, const BitmapImage& format, std::int32_t width,
-                   std::int32_t height) {
-    const std::int32_t depth = format.Depth();
-    const std::int64_t tableBytes = IsIndexedDepth(depth) ? 4 * std::int64_t{format.PaletteSize()}
+bool WritePreamble(Stream* stream, const BitmapFormat& format) {
+    const std::int32_t depth = format.depth;
+    const std::int64_t tableBytes = IsIndexedDepth(depth) ? 4 * std::int64_t{format.TableEntries()}
                                     : depth == 16         ? std::int64_t{sizeof kMasks565}
                                                           : 0;
-    const std::int64_t pixelBytes = StoredRowBytes(width, depth) * height;
+    const std::int64_t pixelBytes = format.RowBytes() * format.height;
     const std::int64_t pixelStart = kFileHeaderBytes + kInfoHeaderBytes + tableBytes;
 
     FileHeader fileHeader;
@@ -89,22 +89,18 @@ bool WritePreamble(Stream* stream, const BitmapImage& format, std::int32_t width
 
     InfoHeader info;
     info.biSize = kInfoHeaderBytes;
-    info.biWidth = width;
-    info.biHeight = height;
+    info.biWidth = format.width;
+    info.biHeight = format.height;
     info.biBitCount = static_cast<std::uint16_t>(depth);
     info.biCompression = depth == 16 ? BI_BITFIELDS : BI_RGB;
     info.biSizeImage = static_cast<std::uint32_t>(pixelBytes);
-    info.biXPelsPerMeter = OrDefaultResolution(format.XPelsPerMeter());
-    info.biYPelsPerMeter = OrDefaultResolution(format.YPelsPerMeter());
+    info.biXPelsPerMeter = OrDefaultResolution(format.xPelsPerMeter);
+    info.biYPelsPerMeter = OrDefaultResolution(format.yPelsPerMeter);
 
     bool written = WriteFileHeader(fileHeader, stream) && WriteInfoHeader(info, stream);
     if (written && IsIndexedDepth(depth)) {
-        Pixel table[256];
-        const auto entries = static_cast<std::size_t>(format.PaletteSize());
-        for (std::size_t i = 0; i < entries; ++i) {
-            table[i] = format.PaletteEntry(static_cast<std::int32_t>(i));
-        }
-        written = WriteItems(table, sizeof table[0], entries, stream) == entries;
+        const auto entries = static_cast<std::size_t>(format.TableEntries());
+        written = WriteItems(format.table, sizeof format.table[0], entries, stream) == entries;
     }
     if (written && depth == 16) {
         written = WriteItems(kMasks565, sizeof kMasks565[0], 3, stream) == 3;
@@ -113,19 +109,13 @@ bool WritePreamble(Stream* stream, const BitmapImage& format, std::int32_t width
 }
 
 bool BitmapImage::SaveToFile(const char* path) {
-    if (!TypeSizesValid()) {
-        return false;
-    }
-    Stream* stream = OpenStream(path, "wb");
+    OwnedStream stream = Open(path, "wb");
     if (stream == nullptr) {
         return false;
     }
-    const bool written = WritePreamble(stream, *this, width_, height_) && WriteRows(stream, *this);
-    if (!written) {
-        AbandonStream(stream);
-        return false;
-    }
-    return CloseStream(stream);
+    // A stream let go unclosed is abandoned, leaving whatever was there.
+    const bool written = WritePreamble(stream.get(), format_) && WriteRows(stream.get(), *this);
+    return written && Close(std::move(stream));
 }
 
 }  // namespace zoro

@@ -3,16 +3,14 @@
 
 #include <cstdint>
 
-#include "export/platform.h"
-#include "image/bitmap_image.h"
+#include "export/platform/platform.h"
+#include "image/bitmap_format.h"
 
 namespace zoro {
 
 // Writes the headers, and the colour table (at 1, 4 and 8 bits) or the 5-6-5 masks (at 16
-// bits), exactly as SaveToFile writes them for a `width` x `height` image with the depth,
-// resolution and colour table of `format`; the rows are to follow, bottom row first. False
-// when a write came up short.
-bool WritePreamble(Stream* stream, const BitmapImage& format, std::int32_t width,
-                   std::int32_t height);
+// bits), exactly as SaveToFile writes them for an image of `format`; the rows are to
+// follow, bottom row first. False when a write came up short.
+bool WritePreamble(Stream* stream, const BitmapFormat& format);
 
 }  // namespace zoro

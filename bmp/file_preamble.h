@@ -1,38 +1,22 @@
 // Everything a BMP file holds before its pixel rows, read the way the reader reads it:
 // the two headers, the tests they must pass, and the colour table or the masks. The
-// reader and the streaming crop share it, and the unpacking of a row of the layout it
-// finds, so both take the same files the same way.
+// reader and the streaming crop share it, so both take the same files the same way.
 #pragma once
 
 #include <cstdint>
 
 #include "bmp/header_records.h"
 #include "bmp/row_layouts.h"
-#include "export/platform.h"
+#include "export/platform/platform.h"
+#include "image/bitmap_format.h"
 
 namespace zoro {
-
-class BitmapImage;
 
 enum class PreambleOutcome {
     kNotBitmap,  // the first two bytes are not "BM"; nothing else was read
     kRejected,   // a header is cut short, or compression, depth or size is turned away
     kAccepted,   // the stream now stands at the gap before the pixel rows
 };
-
-// What the rows of an accepted file look like.
-struct PixelDataLayout {
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-    std::int32_t depth = 1;
-    std::int64_t gapBytes = 0;  // to consume before the first row; 0 or more
-    WordColours colours;        // 16 bits only
-};
-
-// Unpacks `count` pixels of a stored row of `layout` that arrived whole, the first being
-// pixel `phase` of the first byte (1, 4 and 8 bits only); `indexed` colours the indices.
-void UnpackStoredRow(const PixelDataLayout& layout, const IndexedRowUnpacker& indexed,
-                     const std::uint8_t* bytes, std::int32_t phase, std::int32_t count, Pixel* row);
 
 // Where the pieces between the info header and the pixel rows lie, as the reader takes
 // them, for headers that FindHeaderProblem accepts.
@@ -49,14 +33,18 @@ struct PreambleExtent {
 };
 PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info);
 
-// Reads and tests the headers. From the point the headers are whole, `image` takes the
-// file's resolution; once they pass the tests, its depth; and for an indexed file, the
-// colour table into its palette. Its pixels are not touched, and the
-// pixel limit is the caller's to apply.
-PreambleOutcome ReadPreamble(Stream* stream, BitmapImage& image, PixelDataLayout& layout);
+// What ReadPreamble found.
+struct Preamble {
+    PreambleOutcome outcome = PreambleOutcome::kRejected;
+    bool headersWhole = false;  // the format's resolution is the file's
+    // Accepted: the size, depth, masks and colour table, which is the file's entries, an
+    // entry cut short keeping what the read left of the standard table's, then white.
+    BitmapFormat format;
+    std::int64_t gapBytes = 0;  // accepted: to consume before the first row; 0 or more
+};
 
-// Consumes `count` bytes by reading them through a small buffer, so that no header value
-// decides an allocation. As with one read of them, nothing is read once the file has ended.
-void DropBytes(Stream* stream, std::int64_t count);
+// Reads and tests the headers, then the colour table or the masks. The pixel limit is the
+// caller's to apply.
+Preamble ReadPreamble(Stream* stream);
 
 }  // namespace zoro

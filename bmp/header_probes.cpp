@@ -4,29 +4,27 @@ namespace zoro {
 
 FileHeader ReadFileHeader(const char* path) {
     FileHeader header;
-    Stream* stream = OpenStream(path, "rb");
+    OwnedStream stream = Open(path, "rb");
     if (stream == nullptr) {
         header.bfType = 0;
         return header;
     }
-    ReadChecked(&header.bfType, sizeof header.bfType, 1, stream);
-    ReadFileHeaderAfterType(header, stream);
-    CloseStream(stream);
+    ReadChecked(&header.bfType, sizeof header.bfType, 1, stream.get());
+    ReadFileHeaderAfterType(header, stream.get());
     return header;
 }
 
 InfoHeader ReadInfoHeader(const char* path) {
     InfoHeader header;
-    Stream* stream = OpenStream(path, "rb");
+    OwnedStream stream = Open(path, "rb");
     if (stream == nullptr) {
         return header;
     }
     std::uint8_t scratch = 0;
     for (std::uint32_t i = 0; i < kFileHeaderBytes; ++i) {
-        ReadChecked(&scratch, 1, 1, stream);
+        ReadChecked(&scratch, 1, 1, stream.get());
     }
-    ReadInfoHeaderFields(header, stream);
-    CloseStream(stream);
+    ReadInfoHeaderFields(header, stream.get());
     return header;
 }
 

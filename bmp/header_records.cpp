@@ -1,6 +1,6 @@
 #include "bmp/header_records.h"
 
-#include "export/byte_order.h"
+#include "export/platform/byte_order.h"
 
 namespace zoro {
 
@@ -80,10 +80,6 @@ bool ReadChecked(void* buffer, std::size_t size, std::size_t count, Stream* stre
         return false;
     }
     return ReadItems(buffer, size, count, stream) >= count;
-}
-
-bool TypeSizesValid() {
-    return sizeof(std::uint8_t) == 1 && sizeof(std::uint16_t) == 2 && sizeof(std::uint32_t) == 4;
 }
 
 // The reads are combined with & rather than && so that each one is made.

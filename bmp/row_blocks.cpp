@@ -23,11 +23,7 @@ RowBlockReader::RowBlockReader(Stream* stream, std::size_t rowBytes, std::int32_
       rowBytes_(rowBytes),
       rowsPerBlock_(RowsPerBlock(rowBytes, rows)),
       rowsUnread_(rows),
-      block_(static_cast<std::uint8_t*>(AllocateArray(rowsPerBlock_ * rowBytes))) {}
-
-RowBlockReader::~RowBlockReader() {
-    ReleaseArray(block_);
-}
+      block_(AllocateOwned<std::uint8_t>(rowsPerBlock_ * rowBytes)) {}
 
 const std::uint8_t* RowBlockReader::Next(std::size_t& got) noexcept {
     if (nextRow_ == blockRows_) {
@@ -35,31 +31,27 @@ const std::uint8_t* RowBlockReader::Next(std::size_t& got) noexcept {
         rowsUnread_ -= static_cast<std::int32_t>(blockRows_);
         blockBytes_ = EndOfStream(stream_) || blockRows_ == 0
                           ? 0
-                          : ReadItems(block_, 1, blockRows_ * rowBytes_, stream_);
+                          : ReadItems(block_.get(), 1, blockRows_ * rowBytes_, stream_);
         nextRow_ = 0;
     }
     const std::size_t start = std::min(nextRow_ * rowBytes_, blockBytes_);
     got = std::min(blockBytes_ - start, rowBytes_);
-    return block_ + rowBytes_ * nextRow_++;
+    return block_.get() + rowBytes_ * nextRow_++;
 }
 
 RowBlockWriter::RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows) noexcept
     : stream_(stream),
       rowBytes_(rowBytes),
       rowsPerBlock_(RowsPerBlock(rowBytes, rows)),
-      block_(static_cast<std::uint8_t*>(AllocateArray(rowsPerBlock_ * rowBytes))) {
+      block_(AllocateOwned<std::uint8_t>(rowsPerBlock_ * rowBytes)) {
     if (block_ != nullptr) {
-        std::memset(block_, 0, rowsPerBlock_ * rowBytes_);
+        std::memset(block_.get(), 0, rowsPerBlock_ * rowBytes_);
     }
-}
-
-RowBlockWriter::~RowBlockWriter() {
-    ReleaseArray(block_);
 }
 
 bool RowBlockWriter::WriteBlock() noexcept {
     const std::size_t bytes = rowsHeld_ * rowBytes_;
-    failed_ = failed_ || (bytes > 0 && WriteItems(block_, 1, bytes, stream_) != bytes);
+    failed_ = failed_ || (bytes > 0 && WriteItems(block_.get(), 1, bytes, stream_) != bytes);
     rowsHeld_ = 0;
     return !failed_;
 }
@@ -68,7 +60,7 @@ std::uint8_t* RowBlockWriter::Next() noexcept {
     if (rowsHeld_ == rowsPerBlock_ && !WriteBlock()) {
         return nullptr;
     }
-    return failed_ ? nullptr : block_ + rowBytes_ * rowsHeld_++;
+    return failed_ ? nullptr : block_.get() + rowBytes_ * rowsHeld_++;
 }
 
 bool RowBlockWriter::Finish() noexcept {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/platform.h"
+#include "export/platform/platform.h"
 
 namespace zoro {
 
@@ -14,9 +14,6 @@ namespace zoro {
 class RowBlockReader {
   public:
     RowBlockReader(Stream* stream, std::size_t rowBytes, std::int32_t rows) noexcept;
-    ~RowBlockReader();
-    RowBlockReader(const RowBlockReader&) = delete;
-    RowBlockReader& operator=(const RowBlockReader&) = delete;
 
     bool Allocated() const { return block_ != nullptr; }
 
@@ -30,7 +27,7 @@ class RowBlockReader {
     std::size_t rowBytes_;
     std::size_t rowsPerBlock_;
     std::int32_t rowsUnread_;  // rows of the pixel data not yet asked of the stream
-    std::uint8_t* block_;
+    OwnedArray<std::uint8_t> block_;
     std::size_t blockRows_ = 0;   // rows the current block was read for
     std::size_t blockBytes_ = 0;  // bytes that arrived for them
     std::size_t nextRow_ = 0;
@@ -42,9 +39,6 @@ class RowBlockReader {
 class RowBlockWriter {
   public:
     RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows) noexcept;
-    ~RowBlockWriter();
-    RowBlockWriter(const RowBlockWriter&) = delete;
-    RowBlockWriter& operator=(const RowBlockWriter&) = delete;
 
     bool Allocated() const { return block_ != nullptr; }
 
@@ -61,7 +55,7 @@ class RowBlockWriter {
     Stream* stream_;
     std::size_t rowBytes_;
     std::size_t rowsPerBlock_;
-    std::uint8_t* block_;
+    OwnedArray<std::uint8_t> block_;
     std::size_t rowsHeld_ = 0;
     bool failed_ = false;
 };

@@ -20,94 +20,94 @@ bool CodecMayRun(const void* buffer, std::int32_t bufferSize, std::int32_t row, 
 
 bool BitmapImage::DecodeRow1(const std::uint8_t* buffer, std::int32_t bufferSize,
                              std::int32_t row) {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 1)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 1)) {
         return false;
     }
-    IndexedRowUnpacker(*this, 1).Unpack(buffer, 0, width_, Row(row));
+    IndexedRowUnpacker(format_, 1).Unpack(buffer, 0, format_.width, Row(row));
     return true;
 }
 
 bool BitmapImage::DecodeRow4(const std::uint8_t* buffer, std::int32_t bufferSize,
                              std::int32_t row) {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 4)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 4)) {
         return false;
     }
-    IndexedRowUnpacker(*this, 4).Unpack(buffer, 0, width_, Row(row));
+    IndexedRowUnpacker(format_, 4).Unpack(buffer, 0, format_.width, Row(row));
     return true;
 }
 
 bool BitmapImage::DecodeRow8(const std::uint8_t* buffer, std::int32_t bufferSize,
                              std::int32_t row) {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 8)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 8)) {
         return false;
     }
-    IndexedRowUnpacker(*this, 8).Unpack(buffer, 0, width_, Row(row));
+    IndexedRowUnpacker(format_, 8).Unpack(buffer, 0, format_.width, Row(row));
     return true;
 }
 
 bool BitmapImage::DecodeRow24(const std::uint8_t* buffer, std::int32_t bufferSize,
                               std::int32_t row) {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 24)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 24)) {
         return false;
     }
-    UnpackBgr(buffer, width_, Row(row), Alpha::kKeep);
+    UnpackBgr(buffer, format_.width, Row(row), Alpha::kKeep);
     return true;
 }
 
 bool BitmapImage::DecodeRow32(const std::uint8_t* buffer, std::int32_t bufferSize,
                               std::int32_t row) {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 32)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 32)) {
         return false;
     }
-    UnpackBgra(buffer, width_, Row(row));
+    UnpackBgra(buffer, format_.width, Row(row));
     return true;
 }
 
 bool BitmapImage::EncodeRow1(std::uint8_t* buffer, std::int32_t bufferSize,
                              std::int32_t row) const {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 1)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 1)) {
         return false;
     }
     NearestColourFinder nearest(*this);
-    PackNearestIndices(Row(row), width_, 1, nearest, buffer);
+    PackNearestIndices(Row(row), format_.width, 1, nearest, buffer);
     return true;
 }
 
 bool BitmapImage::EncodeRow4(std::uint8_t* buffer, std::int32_t bufferSize,
                              std::int32_t row) const {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 4)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 4)) {
         return false;
     }
     NearestColourFinder nearest(*this);
-    PackNearestIndices(Row(row), width_, 4, nearest, buffer);
+    PackNearestIndices(Row(row), format_.width, 4, nearest, buffer);
     return true;
 }
 
 bool BitmapImage::EncodeRow8(std::uint8_t* buffer, std::int32_t bufferSize,
                              std::int32_t row) const {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 8)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 8)) {
         return false;
     }
     NearestColourFinder nearest(*this);
-    PackNearestIndices(Row(row), width_, 8, nearest, buffer);
+    PackNearestIndices(Row(row), format_.width, 8, nearest, buffer);
     return true;
 }
 
 bool BitmapImage::EncodeRow24(std::uint8_t* buffer, std::int32_t bufferSize,
                               std::int32_t row) const {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 24)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 24)) {
         return false;
     }
-    PackBgr(Row(row), width_, buffer);
+    PackBgr(Row(row), format_.width, buffer);
     return true;
 }
 
 bool BitmapImage::EncodeRow32(std::uint8_t* buffer, std::int32_t bufferSize,
                               std::int32_t row) const {
-    if (!CodecMayRun(buffer, bufferSize, row, width_, height_, 32)) {
+    if (!CodecMayRun(buffer, bufferSize, row, format_.width, format_.height, 32)) {
         return false;
     }
-    PackBgra(Row(row), width_, buffer);
+    PackBgra(Row(row), format_.width, buffer);
     return true;
 }
 

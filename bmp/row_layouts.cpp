@@ -1,6 +1,6 @@
 #include "bmp/row_layouts.h"
 
-#include "export/byte_order.h"
+#include "export/platform/byte_order.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <cpuid.h>
@@ -145,10 +145,10 @@ void PackBgr(const Pixel* row, std::int32_t count, std::uint8_t* bytes) {
     portable::PackBgr(row, count, bytes);
 }
 
-IndexedRowUnpacker::IndexedRowUnpacker(const BitmapImage& image, std::int32_t bits) noexcept
+IndexedRowUnpacker::IndexedRowUnpacker(const BitmapFormat& format, std::int32_t bits) noexcept
     : bits_(bits) {
     for (std::int32_t i = 0; i < (1 << bits); ++i) {
-        palette_[i] = image.PaletteEntry(i);
+        palette_[i] = i < format.TableEntries() ? format.table[i] : kWhite;
     }
     if (bits == 1) {
         for (unsigned half = 0; half < 16; ++half) {
@@ -299,6 +299,29 @@ void LastWord::Take(const std::uint8_t* last, std::size_t count, std::uint64_t e
             high_ = last[i];
             highSeen = true;
         }
+    }
+}
+
+StoredRowUnpacker::StoredRowUnpacker(const BitmapFormat& format) noexcept
+    : depth_(format.depth),
+      words_(format.masks[0], format.masks[1], format.masks[2]),
+      indexed_(format, IsIndexedDepth(format.depth) ? format.depth : 8) {}
+
+void StoredRowUnpacker::Unpack(const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,
+                               Pixel* row) const {
+    switch (depth_) {
+        case 16:
+            words_.Unpack(bytes, count, row);
+            break;
+        case 24:
+            UnpackBgr(bytes, count, row, Alpha::kZero);
+            break;
+        case 32:
+            UnpackBgra(bytes, count, row);
+            break;
+        default:
+            indexed_.Unpack(bytes, phase, count, row);
+            break;
     }
 }
 

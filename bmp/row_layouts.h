@@ -20,12 +20,6 @@
 
 namespace zoro {
 
-// Stored bytes of a row: whole bytes of pixels, then padding up to a multiple of 4.
-inline std::int64_t StoredRowBytes(std::int64_t width, std::int64_t depth) {
-    const std::int64_t pixelBytes = (width * depth + 7) / 8;
-    return (pixelBytes + 3) / 4 * 4;
-}
-
 // ---- 24 bits ----
 
 // What an unpacked pixel's alpha becomes: a stored 24-bit pixel has none.
@@ -59,8 +53,8 @@ inline void PackBgra(const Pixel* row, std::int32_t count, std::uint8_t* bytes) 
 // so that a byte becomes its 8 colours with two copies.
 class IndexedRowUnpacker {
   public:
-    // Indices of `bits` bits, coloured as the image's palette colours them.
-    IndexedRowUnpacker(const BitmapImage& image, std::int32_t bits) noexcept;
+    // Indices of `bits` bits, coloured by the format's table; an index past it is white.
+    IndexedRowUnpacker(const BitmapFormat& format, std::int32_t bits) noexcept;
 
     // `count` pixels, of which the first is pixel `phase` (counted from the most
     // significant bits) of the first byte.
@@ -113,6 +107,26 @@ class WordColours {
         unsigned shift;
     };
     Channel red_, green_, blue_;
+};
+
+// The one way from a stored row of a format to its pixels, for the reader and the crop:
+// the format's layout picks the routine.
+class StoredRowUnpacker {
+  public:
+    explicit StoredRowUnpacker(const BitmapFormat& format) noexcept;
+
+    // Unpacks `count` pixels of a stored row that arrived whole, the first being pixel
+    // `phase` of the first byte (1, 4 and 8 bits only).
+    void Unpack(const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,
+                Pixel* row) const;
+
+    // 16 bits: the colours of the words, for rows that did not arrive whole.
+    const WordColours& Words() const { return words_; }
+
+  private:
+    std::int32_t depth_;
+    WordColours words_;
+    IndexedRowUnpacker indexed_;
 };
 
 // The 5-6-5 words the writer stores, alpha dropped.

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "bmp/file_preamble.h"
 #include "bmp/row_layouts.h"
-#include "export/platform.h"
+#include "export/platform/platform.h"
+#include "image/bitmap_format.h"
 
 namespace zoro {
 
@@ -18,15 +18,10 @@ namespace zoro {
 // of the word the reads left behind.
 class RowSpanReader {
   public:
-    // `stream` stands at the first stored row; `palette` holds the colour table of an
-    // indexed file. The span is columns `first` to `last`, of stored rows `firstRow` (0 is the
-    // bottom row) to `lastRow`.
-    RowSpanReader(Stream* stream, const PixelDataLayout& layout, const BitmapImage& palette,
-                  std::int32_t first, std::int32_t last, std::int64_t firstRow,
-                  std::int64_t lastRow) noexcept;
-    ~RowSpanReader();
-    RowSpanReader(const RowSpanReader&) = delete;
-    RowSpanReader& operator=(const RowSpanReader&) = delete;
+    // `stream` stands at the first stored row of a file of `format`. The span is columns
+    // `first` to `last`, of stored rows `firstRow` (0 is the bottom row) to `lastRow`.
+    RowSpanReader(Stream* stream, const BitmapFormat& format, std::int32_t first, std::int32_t last,
+                  std::int64_t firstRow, std::int64_t lastRow) noexcept;
 
     bool Allocated() const { return bytes_ != nullptr; }
 
@@ -40,15 +35,16 @@ class RowSpanReader {
     void Decode(std::size_t got, Pixel* span) const;
 
     Stream* stream_;
-    PixelDataLayout layout_;
-    IndexedRowUnpacker indexed_;
-    std::int32_t count_;       // pixels in the span
-    std::int32_t phase_;       // the span's first pixel within its first byte
-    std::uint64_t rowBytes_;   // stored bytes of a row
-    std::uint64_t spanStart_;  // first byte of the span within a row
-    std::size_t spanBytes_;    // bytes that hold the span
-    std::uint8_t* bytes_;      // the span's bytes of one row
-    std::int64_t row_;         // the next row
+    std::int32_t width_;  // of the stored rows
+    std::int32_t depth_;
+    StoredRowUnpacker unpacker_;
+    std::int32_t count_;              // pixels in the span
+    std::int32_t phase_;              // the span's first pixel within its first byte
+    std::uint64_t rowBytes_;          // stored bytes of a row
+    std::uint64_t spanStart_;         // first byte of the span within a row
+    std::size_t spanBytes_;           // bytes that hold the span
+    OwnedArray<std::uint8_t> bytes_;  // the span's bytes of one row
+    std::int64_t row_;                // the next row
     std::int64_t firstRow_;
     std::int64_t lastRow_;
     std::uint64_t position_ = 0;  // bytes into the pixel data

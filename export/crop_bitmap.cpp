@@ -1,13 +1,14 @@
 #include "export/crop_bitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bmp/bmp_writer.h"
 #include "bmp/file_preamble.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
 #include "bmp/row_span_reader.h"
-#include "export/platform.h"
+#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 
 namespace zoro {
@@ -24,20 +25,17 @@ class NarrowPath {
             return;
         }
         const std::size_t bytes = NarrowBytesNeeded(wide, WideStringLength(wide)) + 1;
-        text_ = static_cast<char*>(AllocateArray(bytes));
+        text_ = AllocateOwned<char>(bytes);
         if (text_ != nullptr) {
             text_[0] = '\0';
-            WideToNarrow(wide, text_, bytes);
+            WideToNarrow(wide, text_.get(), bytes);
         }
     }
-    ~NarrowPath() { ReleaseArray(text_); }
-    NarrowPath(const NarrowPath&) = delete;
-    NarrowPath& operator=(const NarrowPath&) = delete;
 
-    const char* Text() const { return text_; }
+    const char* Text() const { return text_.get(); }
 
   private:
-    char* text_ = nullptr;
+    OwnedArray<char> text_;
 };
 
 // `origin` + `offset` without overflow, clamped onto 0 .. `size` - 1.
@@ -45,29 +43,26 @@ std::int32_t ClampedSum(std::int32_t origin, std::int64_t offset, std::int32_t s
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(origin + offset, 0, size - 1));
 }
 
-// The source as the crop sees it: the layout and palette of a file the reader accepts, or
-// one white pixel for any file it does not.
+// The source as the crop sees it: the format of a file the reader accepts, or one white
+// pixel for any file it does not.
 struct Source {
-    Stream* stream = nullptr;
-    BitmapImage palette;  // holds the colour table; its single pixel is white
-    PixelDataLayout layout;
+    OwnedStream stream;
+    BitmapFormat format;
     bool readable = false;
 
     explicit Source(const char16_t* path) noexcept {
-        NarrowPath narrow(path);
-        stream = OpenStream(narrow.Text(), "rb");
-        if (stream != nullptr &&
-            ReadPreamble(stream, palette, layout) == PreambleOutcome::kAccepted) {
+        stream = Open(NarrowPath(path).Text(), "rb");
+        if (stream == nullptr) {
+            return;
+        }
+        const Preamble preamble = ReadPreamble(stream.get());
+        if (preamble.outcome == PreambleOutcome::kAccepted) {
+            format = preamble.format;
             // The gap is passed over, not read: it decides nothing.
-            SkipBytes(stream, static_cast<std::uint64_t>(layout.gapBytes));
+            SkipBytes(stream.get(), static_cast<std::uint64_t>(preamble.gapBytes));
             readable = true;
-        } else {
-            layout = PixelDataLayout{};
         }
     }
-    ~Source() { CloseStream(stream); }
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
 };
 
 // Completes an output row whose span of source columns stands at `spanAt`: the parts left
@@ -82,27 +77,27 @@ void SpreadEdges(Pixel* row, std::int32_t width, std::int32_t spanAt, std::int32
 // written.
 bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t height,
                std::int32_t left, std::int32_t top) {
-    const PixelDataLayout& layout = source.layout;
-    const std::int32_t first = ClampedSum(left, 0, layout.width);
-    const std::int32_t last = ClampedSum(left, std::int64_t{width} - 1, layout.width);
+    const BitmapFormat& stored = source.format;
+    const std::int32_t first = ClampedSum(left, 0, stored.width);
+    const std::int32_t last = ClampedSum(left, std::int64_t{width} - 1, stored.width);
     const auto spanAt = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(std::int64_t{first} - left, 0, width - 1));
     const std::int32_t spanCount = last - first + 1;
 
     // Output rows go bottom row first, as do stored rows, and the source rows they need
     // are the stored rows between those of the output's bottom and top rows.
-    const std::int32_t bottomY = ClampedSum(top, std::int64_t{height} - 1, layout.height);
-    const std::int32_t topY = ClampedSum(top, 0, layout.height);
-    RowSpanReader rows(source.stream, layout, source.palette, first, last,
-                       std::int64_t{layout.height} - 1 - bottomY,
-                       std::int64_t{layout.height} - 1 - topY);
+    const std::int32_t bottomY = ClampedSum(top, std::int64_t{height} - 1, stored.height);
+    const std::int32_t topY = ClampedSum(top, 0, stored.height);
+    RowSpanReader rows(source.stream.get(), stored, first, last,
+                       std::int64_t{stored.height} - 1 - bottomY,
+                       std::int64_t{stored.height} - 1 - topY);
     RowBlockWriter out(output, static_cast<std::size_t>(StoredRowBytes(width, 24)), height);
-    Pixel* row =
-        static_cast<Pixel*>(AllocateArray(static_cast<std::size_t>(width) * sizeof(Pixel)));
+    const OwnedArray<Pixel> buffer = AllocateOwned<Pixel>(static_cast<std::size_t>(width));
+    Pixel* row = buffer.get();
     bool written = rows.Allocated() && out.Allocated() && row != nullptr;
     std::int32_t rowMade = -1;
     for (std::int32_t y = height - 1; y >= 0 && written; --y) {
-        const std::int32_t sourceY = ClampedSum(top, y, layout.height);
+        const std::int32_t sourceY = ClampedSum(top, y, stored.height);
         if (sourceY != rowMade) {
             if (source.readable) {
                 rows.Next(row + spanAt);
@@ -118,7 +113,6 @@ bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t 
             PackBgr(row, width, bytes);
         }
     }
-    ReleaseArray(row);
     return written && out.Finish();
 }
 
@@ -134,28 +128,23 @@ void CropBitmapFile(const char16_t* source, const char16_t* destination, std::in
         return;
     }
     Source input(real ? source : nullptr);
-    Stream* output = nullptr;
-    {
-        NarrowPath destinationPath(destination);
-        output = OpenStream(destinationPath.Text(), "wb");
-    }
+    OwnedStream output = Open(NarrowPath(destination).Text(), "wb");
     if (output == nullptr) {
         return;
     }
     const std::int32_t outWidth = real ? width : 1;
     const std::int32_t outHeight = real ? height : 1;
-    // A new image's format: 24 bits at the default resolution.
+    BitmapFormat format;  // 24 bits at the default resolution
+    format.width = outWidth;
+    format.height = outHeight;
     const bool written =
-        WritePreamble(output, BitmapImage(), outWidth, outHeight) &&
-        WriteRows(input, output, outWidth, outHeight, real ? left : 0, real ? top : 0);
+        WritePreamble(output.get(), format) &&
+        WriteRows(input, output.get(), outWidth, outHeight, real ? left : 0, real ? top : 0);
     // The source is let go first, so that a destination that is the source itself is
-    // replaced only once every byte of it has been read.
-    CloseStream(input.stream);
-    input.stream = nullptr;
+    // replaced only once every byte of it has been read. An output not closed is abandoned.
+    input.stream.reset();
     if (written) {
-        CloseStream(output);
-    } else {
-        AbandonStream(output);
+        Close(std::move(output));
     }
 }
 

@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
-#include "export/platform.h"
+#include "export/platform/platform.h"
 
 namespace zoro {
 
@@ -32,23 +33,19 @@ std::int32_t TruncateToInt32(double value) {
 
 BitmapImage::BitmapImage() noexcept : pixels_(&single_), single_(kWhite) {}
 
-BitmapImage::~BitmapImage() {
-    ReleaseGrid();
-}
+BitmapImage::~BitmapImage() = default;
 
 void BitmapImage::ReleaseGrid() {
-    if (pixels_ != &single_) {
-        ReleaseArray(pixels_);
-    }
+    grid_.reset();
     pixels_ = &single_;
 }
 
 std::int32_t BitmapImage::PaletteSize() const {
-    return IntegerPower(2, depth_ == 32 ? 24 : depth_);
+    return IntegerPower(2, format_.depth == 32 ? 24 : format_.depth);
 }
 
 bool BitmapImage::StorePixel(std::int32_t x, std::int32_t y, Pixel pixel) {
-    if (x < 0 || x >= width_ || y < 0 || y >= height_) {
+    if (x < 0 || x >= format_.width || y < 0 || y >= format_.height) {
         return false;
     }
     Row(y)[x] = pixel;
@@ -63,18 +60,20 @@ bool BitmapImage::ReplaceGrid(std::int32_t newWidth, std::int32_t newHeight) {
     if (count > kMaxPixelCount) {
         return false;
     }
-    Pixel* grid = &single_;
+    OwnedArray<Pixel> grid;
     if (count > 1) {
         // The new grid is allocated before the old one goes, so a refusal changes nothing.
-        grid = static_cast<Pixel*>(AllocateGrid(static_cast<std::size_t>(count) * sizeof(Pixel)));
+        grid.reset(
+            static_cast<Pixel*>(AllocateGrid(static_cast<std::size_t>(count) * sizeof(Pixel))));
         if (grid == nullptr) {
             return false;
         }
     }
     ReleaseGrid();
-    pixels_ = grid;
-    width_ = newWidth;
-    height_ = newHeight;
+    grid_ = std::move(grid);
+    pixels_ = grid_ != nullptr ? grid_.get() : &single_;
+    format_.width = newWidth;
+    format_.height = newHeight;
     return true;
 }
 
@@ -82,7 +81,8 @@ bool BitmapImage::Resize(std::int32_t newWidth, std::int32_t newHeight) {
     if (!ReplaceGrid(newWidth, newHeight)) {
         return false;
     }
-    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    const std::size_t count =
+        static_cast<std::size_t>(format_.width) * static_cast<std::size_t>(format_.height);
     for (std::size_t i = 0; i < count; ++i) {
         pixels_[i] = kWhite;
     }
@@ -90,22 +90,22 @@ bool BitmapImage::Resize(std::int32_t newWidth, std::int32_t newHeight) {
 }
 
 void BitmapImage::SetResolutionDpi(std::int32_t horizontal, std::int32_t vertical) {
-    xPelsPerMeter_ = TruncateToInt32(horizontal * kInchesPerMetre);
-    yPelsPerMeter_ = TruncateToInt32(vertical * kInchesPerMetre);
+    format_.xPelsPerMeter = TruncateToInt32(horizontal * kInchesPerMetre);
+    format_.yPelsPerMeter = TruncateToInt32(vertical * kInchesPerMetre);
 }
 
 std::int32_t BitmapImage::HorizontalDpi() {
-    if (xPelsPerMeter_ == 0) {
-        xPelsPerMeter_ = 3780;
+    if (format_.xPelsPerMeter == 0) {
+        format_.xPelsPerMeter = 3780;
     }
-    return TruncateToInt32(xPelsPerMeter_ * kMetresPerInch);
+    return TruncateToInt32(format_.xPelsPerMeter * kMetresPerInch);
 }
 
 std::int32_t BitmapImage::VerticalDpi() {
-    if (yPelsPerMeter_ == 0) {
-        yPelsPerMeter_ = 3780;
+    if (format_.yPelsPerMeter == 0) {
+        format_.yPelsPerMeter = 3780;
     }
-    return TruncateToInt32(yPelsPerMeter_ * kMetresPerInch);
+    return TruncateToInt32(format_.yPelsPerMeter * kMetresPerInch);
 }
 
 std::int32_t IntegerPower(std::int32_t base, std::int32_t exponent) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "export/platform/platform.h"
+#include "image/bitmap_format.h"
 #include "image/pixel.h"
 
 namespace zoro {
@@ -10,14 +12,6 @@ namespace zoro {
 // The largest pixel grid an image may hold (2^28 pixels, 1 GiB of pixels). Larger sizes
 // are refused, so no header value can make the library ask for unbounded memory.
 constexpr std::int64_t kMaxPixelCount = std::int64_t{1} << 28;
-
-// The depths an image may have, and those of them that carry a colour table.
-constexpr bool IsSupportedDepth(std::int32_t depth) {
-    return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-}
-constexpr bool IsIndexedDepth(std::int32_t depth) {
-    return depth == 1 || depth == 4 || depth == 8;
-}
 
 // The in-memory image. Pixels are always held as full colours, whatever the depth; the
 // depth decides whether there is a colour table and how the image is written to a file.
@@ -36,9 +30,12 @@ class BitmapImage {
     BitmapImage& operator=(const BitmapImage&) = delete;
     ~BitmapImage();
 
-    std::int32_t Depth() const { return depth_; }
-    std::int32_t Width() const { return width_; }
-    std::int32_t Height() const { return height_; }
+    // Size, depth, colour table and resolution, as the writer stores them.
+    const BitmapFormat& Format() const { return format_; }
+
+    std::int32_t Depth() const { return format_.depth; }
+    std::int32_t Width() const { return format_.width; }
+    std::int32_t Height() const { return format_.height; }
 
     // 2^depth colours (2^24 for depth 32), answered for every depth.
     std::int32_t PaletteSize() const;
@@ -49,6 +46,7 @@ class BitmapImage {
     const Pixel& PixelAt(std::int32_t x, std::int32_t y) const {
         return pixels_[ClampedIndex(x, y)];
     }
+    // Published API only; the library calls PixelAt.
     Pixel PixelValue(std::int32_t x, std::int32_t y) const { return PixelAt(x, y); }
 
     // Stores all four bytes at (x, y). A position outside the image stores nothing and
@@ -61,11 +59,11 @@ class BitmapImage {
     bool Resize(std::int32_t newWidth, std::int32_t newHeight);
 
     // Resolution in pixels per metre; 0 means unset.
-    std::int32_t XPelsPerMeter() const { return xPelsPerMeter_; }
-    std::int32_t YPelsPerMeter() const { return yPelsPerMeter_; }
+    std::int32_t XPelsPerMeter() const { return format_.xPelsPerMeter; }
+    std::int32_t YPelsPerMeter() const { return format_.yPelsPerMeter; }
     void SetPelsPerMeter(std::int32_t x, std::int32_t y) {
-        xPelsPerMeter_ = x;
-        yPelsPerMeter_ = y;
+        format_.xPelsPerMeter = x;
+        format_.yPelsPerMeter = y;
     }
 
     // Resolution in dots per inch, truncated. The queries first turn an unset field into
@@ -79,11 +77,11 @@ class BitmapImage {
     // Sets the depth (1, 4, 8, 16, 24 or 32) and rebuilds the palette: the standard table
     // at 1, 4 and 8 bits, none at the others. Pixels are not touched.
     bool ChangeDepth(std::int32_t newDepth);
-    bool HasPalette() const { return IsIndexedDepth(depth_); }
+    bool HasPalette() const { return IsIndexedDepth(format_.depth); }
     // Entry `index`, or white with alpha 0 when there is no such entry. Inline, since row
     // decoders copy whole tables through it.
     Pixel PaletteEntry(std::int32_t index) const {
-        return HoldsEntry(index) ? palette_[index] : kWhite;
+        return HoldsEntry(index) ? format_.table[index] : kWhite;
     }
     bool SetPaletteEntry(std::int32_t index, Pixel colour);
     bool FillStandardPalette();
@@ -98,6 +96,7 @@ class BitmapImage {
     // ---- Row codecs: one row between the image and its bytes in a BMP file ----
     // False, touching nothing, when the buffer is too small for the row's pixel bytes or
     // the row is outside the image.
+    // Published API only: the reader, the writer and the crop go through the row layouts.
 
     bool DecodeRow1(const std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t row);
     bool DecodeRow4(const std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t row);
@@ -112,33 +111,33 @@ class BitmapImage {
 
   private:
     std::size_t ClampedIndex(std::int32_t x, std::int32_t y) const {
-        if (x >= width_) {
-            x = width_ - 1;
+        if (x >= format_.width) {
+            x = format_.width - 1;
         }
         if (x < 0) {
             x = 0;
         }
-        if (y >= height_) {
-            y = height_ - 1;
+        if (y >= format_.height) {
+            y = format_.height - 1;
         }
         if (y < 0) {
             y = 0;
         }
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(format_.width) +
                static_cast<std::size_t>(x);
     }
 
     // First pixel of row y; rows are stored one after another, top row first.
     Pixel* Row(std::int32_t y) {
-        return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(format_.width);
     }
     const Pixel* Row(std::int32_t y) const {
-        return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(format_.width);
     }
 
     // True for the indices of a colour table, which only 1, 4 and 8 bits have.
     bool HoldsEntry(std::int32_t index) const {
-        return HasPalette() && index >= 0 && index < (std::int32_t{1} << depth_);
+        return HasPalette() && index >= 0 && index < (std::int32_t{1} << format_.depth);
     }
 
     // Replaces the grid with one of the given size without filling it; the same refusals
@@ -146,20 +145,17 @@ class BitmapImage {
     bool ReplaceGrid(std::int32_t newWidth, std::int32_t newHeight);
     void ReleaseGrid();
 
-    std::int32_t depth_ = 24;
-    std::int32_t width_ = 1;
-    std::int32_t height_ = 1;
-    Pixel* pixels_;       // width_ * height_ pixels, or &single_ for a 1 x 1 image
-    Pixel single_;        // the grid of a 1 x 1 image, so that construction never allocates
-    Pixel palette_[256];  // the first 2^depth entries are the colour table at 1, 4 and 8 bits
-    std::int32_t xPelsPerMeter_ = 0;
-    std::int32_t yPelsPerMeter_ = 0;
+    BitmapFormat format_;     // size, depth, colour table and resolution
+    OwnedArray<Pixel> grid_;  // the grid of an image larger than 1 x 1
+    Pixel* pixels_;           // grid_, or &single_ for a 1 x 1 image
+    Pixel single_;            // the grid of a 1 x 1 image, so that construction never allocates
 };
 
 // 32-bit integer power that wraps on overflow; an exponent of 0 or below gives 1.
 std::int32_t IntegerPower(std::int32_t base, std::int32_t exponent);
 
-// The process-wide diagnostics switch, on at load. Nothing prints through it.
+// The process-wide diagnostics switch, on at load. Nothing prints through it. Published
+// API only; the library never reads it.
 void DiagnosticsOn();
 void DiagnosticsOff();
 bool DiagnosticsEnabled();

@@ -15,9 +15,9 @@ BitmapImage::BitmapImage(BitmapImage& source) noexcept : pixels_(&single_), sing
         }
     }
     // A grid that could not be allocated leaves the copy 1 x 1; it then copies one pixel.
-    for (std::int32_t y = 0; y < height_; ++y) {
+    for (std::int32_t y = 0; y < format_.height; ++y) {
         Pixel* row = Row(y);
-        for (std::int32_t x = 0; x < width_; ++x) {
+        for (std::int32_t x = 0; x < format_.width; ++x) {
             row[x] = source.PixelAt(x, y);
         }
     }

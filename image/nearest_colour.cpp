@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "export/platform.h"
+#include "export/platform/platform.h"
 
 namespace zoro {
 
@@ -36,15 +36,10 @@ NearestColourFinder::NearestColourFinder(const BitmapImage& image) noexcept {
     if (paletteCount_ <= 4) {
         return;
     }
-    cells_ = static_cast<Cell*>(AllocateArray(kCells * sizeof(Cell)));
+    cells_ = AllocateOwned<Cell>(kCells);
     for (std::uint32_t i = 0; cells_ != nullptr && i < kCells; ++i) {
         cells_[i] = Cell{0, kNotBuilt};
     }
-}
-
-NearestColourFinder::~NearestColourFinder() {
-    ReleaseArray(candidates_);
-    ReleaseArray(cells_);
 }
 
 bool NearestColourFinder::Reserve(std::uint32_t more) {
@@ -52,15 +47,14 @@ bool NearestColourFinder::Reserve(std::uint32_t more) {
         return true;
     }
     const std::uint32_t held = std::max(2 * candidatesHeld_, candidatesUsed_ + more);
-    auto* grown = static_cast<Entry*>(AllocateArray(std::size_t{held} * sizeof(Entry)));
+    OwnedArray<Entry> grown = AllocateOwned<Entry>(held);
     if (grown == nullptr) {
         return false;
     }
     if (candidatesUsed_ > 0) {
-        std::memcpy(grown, candidates_, std::size_t{candidatesUsed_} * sizeof(Entry));
+        std::memcpy(grown.get(), candidates_.get(), std::size_t{candidatesUsed_} * sizeof(Entry));
     }
-    ReleaseArray(candidates_);
-    candidates_ = grown;
+    candidates_ = std::move(grown);
     candidatesHeld_ = held;
     return true;
 }
@@ -107,7 +101,7 @@ std::uint8_t NearestColourFinder::Search(const Pixel& colour) {
         if (cell.count == kNotBuilt) {
             BuildCell(cell, number);
         }
-        e = cell.first == kWholePalette ? palette_ : candidates_ + cell.first;
+        e = cell.first == kWholePalette ? palette_ : candidates_.get() + cell.first;
         count = cell.count;
     }
     // The scan keeps the first entry at the least distance: the least (distance, index)

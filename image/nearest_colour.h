@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 
 namespace zoro {
@@ -15,9 +16,6 @@ namespace zoro {
 class NearestColourFinder {
   public:
     explicit NearestColourFinder(const BitmapImage& image) noexcept;
-    ~NearestColourFinder();
-    NearestColourFinder(const NearestColourFinder&) = delete;
-    NearestColourFinder& operator=(const NearestColourFinder&) = delete;
 
     std::uint8_t Find(const Pixel& colour) {
         const std::uint32_t key = Key(colour);
@@ -52,8 +50,8 @@ class NearestColourFinder {
     Entry palette_[256];
     std::uint32_t paletteCount_ = 0;
     // Both come from the platform's allocation; without them a search scans the palette.
-    Cell* cells_ = nullptr;
-    Entry* candidates_ = nullptr;
+    OwnedArray<Cell> cells_;
+    OwnedArray<Entry> candidates_;
     std::uint32_t candidatesUsed_ = 0;
     std::uint32_t candidatesHeld_ = 0;
     std::uint32_t lastKey_ = 0xFFFFFFFFu;  // no colour has this key

@@ -35,7 +35,7 @@ bool BitmapImage::ChangeDepth(std::int32_t newDepth) {
     if (!IsSupportedDepth(newDepth)) {
         return false;
     }
-    depth_ = newDepth;
+    format_.depth = newDepth;
     FillStandardPalette();
     return true;
 }
@@ -44,38 +44,44 @@ bool BitmapImage::SetPaletteEntry(std::int32_t index, Pixel colour) {
     if (!HoldsEntry(index)) {
         return false;
     }
-    palette_[index] = colour;
+    format_.table[index] = colour;
     return true;
 }
 
-bool BitmapImage::FillStandardPalette() {
-    switch (depth_) {
+void FillStandardTable(BitmapFormat& format) {
+    Pixel* table = format.table;
+    switch (format.depth) {
         case 1:
-            palette_[0] = Rgb(0, 0, 0);
-            palette_[1] = Rgb(255, 255, 255);
-            return true;
+            table[0] = Rgb(0, 0, 0);
+            table[1] = Rgb(255, 255, 255);
+            break;
         case 4:
             for (int i = 0; i < 16; ++i) {
-                palette_[i] = kStandard4[i];
+                table[i] = kStandard4[i];
             }
-            return true;
+            break;
         case 8:
             for (int b = 0; b < 4; ++b) {
                 for (int g = 0; g < 8; ++g) {
                     for (int r = 0; r < 8; ++r) {
-                        palette_[64 * b + 8 * g + r] = Rgb(static_cast<std::uint8_t>(32 * r),
-                                                           static_cast<std::uint8_t>(32 * g),
-                                                           static_cast<std::uint8_t>(64 * b));
+                        table[64 * b + 8 * g + r] = Rgb(static_cast<std::uint8_t>(32 * r),
+                                                        static_cast<std::uint8_t>(32 * g),
+                                                        static_cast<std::uint8_t>(64 * b));
                     }
                 }
             }
             for (const FixedEntry& entry : kStandard8Fixed) {
-                palette_[entry.index] = entry.colour;
+                table[entry.index] = entry.colour;
             }
-            return true;
+            break;
         default:
-            return false;
+            break;
     }
+}
+
+bool BitmapImage::FillStandardPalette() {
+    FillStandardTable(format_);
+    return HasPalette();
 }
 
 std::uint8_t BitmapImage::NearestPaletteIndex(const Pixel& colour) const {

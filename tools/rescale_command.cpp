@@ -1,6 +1,6 @@
 #include <string>
 
-#include "export/platform.h"
+#include "export/platform/platform.h"
 #include "tools/commands.h"
 #include "utilities/rescale.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "export/platform.h"
+#include "export/platform/platform.h"
 
 namespace zoro {
 

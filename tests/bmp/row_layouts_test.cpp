@@ -75,7 +75,7 @@ TEST(RowLayouts, IndexedSpansMayStartInsideAByte) {
     }
     const std::vector<std::uint8_t> bytes = Noise(16, 5);
     for (std::int32_t bits : {1, 4, 8}) {
-        const IndexedRowUnpacker unpacker(palette, bits);
+        const IndexedRowUnpacker unpacker(palette.Format(), bits);
         const std::int32_t perByte = 8 / bits;
         std::vector<Pixel> whole(128);
         unpacker.Unpack(bytes.data(), 0, 16 * perByte, whole.data());

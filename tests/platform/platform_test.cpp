@@ -1,4 +1,4 @@
-#include "export/platform.h"
+#include "export/platform/platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "export/crop_bitmap.h"
-#include "export/platform.h"
+#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 #include "robustness/unprivileged_child.h"
 #include "support/temp_dir.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "export/crop_bitmap.h"
-#include "export/platform.h"
+#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/platform.h"
+#include "export/platform/platform.h"
 
 namespace zoro {
 namespace {

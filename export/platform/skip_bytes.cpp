@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/platform.h"
-#include "export/stream_state.h"
+#include "export/platform/platform.h"
+#include "export/platform/stream_state.h"
 
 namespace zoro {
 
@@ -68,7 +68,7 @@ std::uint64_t SeekOn(Stream* stream, std::uint64_t count, Tail& tail) {
 }  // namespace
 
 std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
-                        std::size_t tailBytes) noexcept {
+                        std::size_t tailBytes, Passing passing) noexcept {
     if (stream == nullptr || stream->writing || count == 0) {
         return 0;
     }
@@ -77,9 +77,9 @@ std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
     if (done > count) {
         done = count;
     }
-    last.Add(stream->buffer + stream->begin, done);
+    last.Add(stream->buffer.get() + stream->begin, done);
     stream->begin += static_cast<std::size_t>(done);
-    if (done < count && stream->seekable) {
+    if (done < count && stream->seekable && passing == Passing::kSeekWherePossible) {
         done += SeekOn(stream, count - done, last);
     }
     // A pipe or a device has no size to seek within: what it holds is read and dropped.
@@ -89,11 +89,11 @@ std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
         const std::uint64_t wanted =
             count - done < kStreamBufferBytes ? count - done : kStreamBufferBytes;
         const long long got =
-            os::ReadSome(stream->handle, stream->buffer, static_cast<std::size_t>(wanted));
+            os::ReadSome(stream->handle, stream->buffer.get(), static_cast<std::size_t>(wanted));
         if (got <= 0) {
             break;
         }
-        last.Add(stream->buffer, static_cast<std::uint64_t>(got));
+        last.Add(stream->buffer.get(), static_cast<std::uint64_t>(got));
         done += static_cast<std::uint64_t>(got);
         stream->where += static_cast<std::uint64_t>(got);
     }

@@ -2,7 +2,7 @@
 // from the same place.
 #include <cmath>
 
-#include "export/platform.h"
+#include "export/platform/platform.h"
 
 namespace zoro {
 

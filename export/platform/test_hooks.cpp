@@ -3,9 +3,9 @@
 // not affect each other.
 #include <cerrno>
 
-#include "export/platform.h"
-#include "export/stream_state.h"
-#include "export/system_files.h"
+#include "export/platform/platform.h"
+#include "export/platform/stream_state.h"
+#include "export/platform/system_files.h"
 
 namespace zoro {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/system_files.h"
+#include "export/platform/system_files.h"
 
 namespace zoro {
 
@@ -20,7 +20,7 @@ struct Stream {
     std::uint64_t size = 0;   // seekable: the file's size when last asked
     std::uint64_t where = 0;  // seekable: the handle's position in the file
     bool failed = false;      // a write or flush was refused
-    unsigned char* buffer = nullptr;
+    OwnedArray<unsigned char> buffer;
     std::size_t begin = 0;   // reading: next unread byte in the buffer
     std::size_t end = 0;     // reading: bytes in the buffer; writing: bytes pending
     os::WriteTarget target;  // writing only

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "export/system_files.h"
+#include "export/platform/system_files.h"
 
 namespace zoro {
 namespace os {

@@ -1,9 +1,10 @@
 // Buffered reading and writing of file streams, with the C library's rules for short reads.
 #include <cstring>
+#include <memory>
 #include <new>
 
-#include "export/platform.h"
-#include "export/stream_state.h"
+#include "export/platform/platform.h"
+#include "export/platform/stream_state.h"
 
 namespace zoro {
 
@@ -34,7 +35,7 @@ long long WriteToFile(Stream* stream, const void* buffer, std::size_t bytes) {
 bool Flush(Stream* stream) {
     std::size_t done = 0;
     while (done < stream->end) {
-        long long put = WriteToFile(stream, stream->buffer + done, stream->end - done);
+        long long put = WriteToFile(stream, stream->buffer.get() + done, stream->end - done);
         if (put <= 0) {
             stream->failed = true;
             stream->end = 0;
@@ -44,11 +45,6 @@ bool Flush(Stream* stream) {
     }
     stream->end = 0;
     return true;
-}
-
-void Destroy(Stream* stream) {
-    ReleaseArray(stream->buffer);
-    delete stream;
 }
 
 }  // namespace
@@ -67,14 +63,13 @@ Stream* OpenStream(const char* path, const char* mode) noexcept {
     } else {
         return nullptr;
     }
-    Stream* stream = new (std::nothrow) Stream;
+    std::unique_ptr<Stream> stream(new (std::nothrow) Stream);
     if (stream == nullptr) {
         return nullptr;
     }
     stream->writing = writing;
-    stream->buffer = static_cast<unsigned char*>(AllocateArray(kStreamBufferBytes));
+    stream->buffer = AllocateOwned<unsigned char>(kStreamBufferBytes);
     if (stream->buffer == nullptr) {
-        Destroy(stream);
         return nullptr;
     }
     if (writing) {
@@ -85,11 +80,10 @@ Stream* OpenStream(const char* path, const char* mode) noexcept {
         stream->handle = os::OpenForReading(path);
     }
     if (stream->handle == os::kNoHandle) {
-        Destroy(stream);
         return nullptr;
     }
     stream->seekable = !writing && os::SizeOf(stream->handle, stream->size);
-    return stream;
+    return stream.release();
 }
 
 std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream* stream) noexcept {
@@ -106,7 +100,7 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
         std::size_t buffered = stream->end - stream->begin;
         if (buffered > 0) {
             std::size_t take = buffered < wanted - have ? buffered : wanted - have;
-            std::memcpy(out + have, stream->buffer + stream->begin, take);
+            std::memcpy(out + have, stream->buffer.get() + stream->begin, take);
             stream->begin += take;
             have += take;
             continue;
@@ -120,7 +114,7 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
                 have += static_cast<std::size_t>(got);
             }
         } else {
-            got = os::ReadSome(stream->handle, stream->buffer, kStreamBufferBytes);
+            got = os::ReadSome(stream->handle, stream->buffer.get(), kStreamBufferBytes);
             stream->begin = 0;
             stream->end = got > 0 ? static_cast<std::size_t>(got) : 0;
         }
@@ -156,7 +150,7 @@ std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
         }
         std::size_t room = kStreamBufferBytes - stream->end;
         std::size_t take = room < total - done ? room : total - done;
-        std::memcpy(stream->buffer + stream->end, in + done, take);
+        std::memcpy(stream->buffer.get() + stream->end, in + done, take);
         stream->end += take;
         done += take;
         if (stream->end == kStreamBufferBytes && !Flush(stream)) {
@@ -172,17 +166,17 @@ bool EndOfStream(const Stream* stream) noexcept {
 }
 
 bool CloseStream(Stream* stream) noexcept {
+    const std::unique_ptr<Stream> owned(stream);
     if (stream == nullptr) {
         return false;
     }
     bool ok;
     if (stream->writing) {
         ok = Flush(stream) && !stream->failed;
-        ok = os::PutInPlace(stream->target, ok, stream->buffer, kStreamBufferBytes);
+        ok = os::PutInPlace(stream->target, ok, stream->buffer.get(), kStreamBufferBytes);
     } else {
         ok = os::CloseHandleOf(stream->handle);
     }
-    Destroy(stream);
     return ok;
 }
 

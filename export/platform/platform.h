@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace zoro {
 
@@ -39,12 +40,18 @@ std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
 // The most bytes SkipBytes hands back of those it passed over.
 constexpr std::size_t kMaxSkipTail = 8;
 
+// How SkipBytes passes over bytes: seeking where the file allows, or reading them as a
+// reader in strict sequence does.
+enum class Passing { kSeekWherePossible, kReadThrough };
+
 // Passes over `count` bytes of a read stream as a read of them would, without handing
 // them out: returns how many the file held and, when fewer, sets the end-of-file
-// indicator. Regular files are seeked within; pipes and devices are read. The last
-// min(`tailBytes`, kMaxSkipTail, returned count) bytes passed over go to `tail`, if given.
+// indicator. Regular files are seeked within unless `passing` says otherwise; pipes and
+// devices are read. The last min(`tailBytes`, kMaxSkipTail, returned count) bytes passed
+// over go to `tail`, if given.
 std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail = nullptr,
-                        std::size_t tailBytes = 0) noexcept;
+                        std::size_t tailBytes = 0,
+                        Passing passing = Passing::kSeekWherePossible) noexcept;
 
 // True once a read on the stream has come up short.
 bool EndOfStream(const Stream* stream) noexcept;
@@ -55,6 +62,22 @@ bool CloseStream(Stream* stream) noexcept;
 
 // Closes a write stream without putting the file in place (a read stream is simply closed).
 void AbandonStream(Stream* stream) noexcept;
+
+// A stream that closes itself. Letting go of a write stream abandons it; only Close puts
+// its file in place.
+struct StreamCloser {
+    void operator()(Stream* stream) const noexcept { AbandonStream(stream); }
+};
+using OwnedStream = std::unique_ptr<Stream, StreamCloser>;
+
+inline OwnedStream Open(const char* path, const char* mode) noexcept {
+    return OwnedStream(OpenStream(path, mode));
+}
+
+// CloseStream of an owned stream: true when a written file is in place.
+inline bool Close(OwnedStream stream) noexcept {
+    return CloseStream(stream.release());
+}
 
 // Test only: every write stream that the calling thread opens from now on stops taking
 // bytes once `bytes` of them have reached its file, as a full disk would. A negative value
@@ -88,6 +111,22 @@ void ReleaseArray(void* block) noexcept;
 // The pixel grid of an image, which may be large; released with ReleaseArray.
 void* AllocateGrid(std::size_t bytes) noexcept;
 
+// The one owner of the platform's allocations.
+struct ArrayReleaser {
+    void operator()(void* block) const noexcept { ReleaseArray(block); }
+};
+template <typename T>
+using OwnedArray = std::unique_ptr<T[], ArrayReleaser>;
+
+// `count` elements, uninitialised; null when the block cannot be had or its size overflows.
+template <typename T>
+OwnedArray<T> AllocateOwned(std::size_t count) noexcept {
+    if (count > SIZE_MAX / sizeof(T)) {
+        return OwnedArray<T>();
+    }
+    return OwnedArray<T>(static_cast<T*>(AllocateArray(count * sizeof(T))));
+}
+
 // Number of 16-bit units before the terminator.
 std::size_t WideStringLength(const char16_t* text) noexcept;
 
@@ -106,6 +145,6 @@ bool WideToNarrow(const char16_t* text, char* buffer, std::size_t capacity) noex
 char UpperCase(char c) noexcept;
 
 double Floor(double value) noexcept;
-double Ceiling(double value) noexcept;
+double Ceiling(double value) noexcept;  // published API only; the rescale needs Floor alone
 
 }  // namespace zoro

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "export/system_files.h"
+#include "export/platform/system_files.h"
 
 namespace zoro {
 namespace os {

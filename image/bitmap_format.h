@@ -1,0 +1,46 @@
+// What a picture's pixels are, apart from the pixels themselves: size, depth, colour table,
+// the masks of 16-bit words and resolution. The reader reports a file's format in it, the
+// writer and the crop write from it, and every BitmapImage holds one for itself.
+#pragma once
+
+#include <cstdint>
+
+#include "image/pixel.h"
+
+namespace zoro {
+
+// The depths an image may have, and those of them that carry a colour table.
+constexpr bool IsSupportedDepth(std::int32_t depth) {
+    return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+constexpr bool IsIndexedDepth(std::int32_t depth) {
+    return depth == 1 || depth == 4 || depth == 8;
+}
+
+// Stored bytes of a row: whole bytes of pixels, then padding up to a multiple of 4.
+inline std::int64_t StoredRowBytes(std::int64_t width, std::int64_t depth) {
+    const std::int64_t pixelBytes = (width * depth + 7) / 8;
+    return (pixelBytes + 3) / 4 * 4;
+}
+
+struct BitmapFormat {
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    std::int32_t depth = 24;
+    // 1, 4 and 8 bits: the colour table, TableEntries() of it.
+    Pixel table[256] = {};
+    // 16 bits: the red, green and blue masks words are read with; without masks of its own
+    // a file is 5-5-5. The writer always stores 5-6-5.
+    std::uint16_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    // Pixels per metre; 0 means unset.
+    std::int32_t xPelsPerMeter = 0;
+    std::int32_t yPelsPerMeter = 0;
+
+    std::int32_t TableEntries() const { return IsIndexedDepth(depth) ? 1 << depth : 0; }
+    std::int64_t RowBytes() const { return StoredRowBytes(width, depth); }
+};
+
+// The standard colour table of the format's depth (none above 8 bits).
+void FillStandardTable(BitmapFormat& format);
+
+}  // namespace zoro
