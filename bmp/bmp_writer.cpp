@@ -13,6 +13,7 @@
 // write abandons it, leaves a file that was there as it was and reports failure.
 #include "bmp/bmp_writer.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
@@ -109,13 +110,24 @@ bool WritePreamble(Stream* stream, const BitmapFormat& format) {
 }
 
 bool BitmapImage::SaveToFile(const char* path) {
-    OwnedStream stream = Open(path, "wb");
+    WriteError ignored;
+    return SaveToFile(path, ignored);
+}
+
+bool BitmapImage::SaveToFile(const char* path, WriteError& error) {
+    OwnedStream stream = Open(path, "wb", &error);
     if (stream == nullptr) {
         return false;
     }
     // A stream let go unclosed is abandoned, leaving whatever was there.
-    const bool written = WritePreamble(stream.get(), format_) && WriteRows(stream.get(), *this);
-    return written && Close(std::move(stream));
+    if (!WritePreamble(stream.get(), format_) || !WriteRows(stream.get(), *this)) {
+        error = FailureOf(stream.get());
+        if (error.number == 0) {
+            error = WriteError{FileStep::kWrite, ENOMEM};  // a block of rows could not be had
+        }
+        return false;
+    }
+    return Close(std::move(stream), &error);
 }
 
 }  // namespace zoro

@@ -2,30 +2,36 @@
 
 namespace zoro {
 
-FileHeader ReadFileHeader(const char* path) {
+FileHeader ReadFileHeaderFrom(Stream* stream) {
     FileHeader header;
-    OwnedStream stream = Open(path, "rb");
-    if (stream == nullptr) {
-        header.bfType = 0;
-        return header;
-    }
-    ReadChecked(&header.bfType, sizeof header.bfType, 1, stream.get());
-    ReadFileHeaderAfterType(header, stream.get());
+    ReadChecked(&header.bfType, sizeof header.bfType, 1, stream);
+    ReadFileHeaderAfterType(header, stream);
     return header;
 }
 
-InfoHeader ReadInfoHeader(const char* path) {
+InfoHeader ReadInfoHeaderFrom(Stream* stream) {
     InfoHeader header;
-    OwnedStream stream = Open(path, "rb");
+    ReadInfoHeaderFields(header, stream);
+    return header;
+}
+
+FileHeader ReadFileHeader(const char* path) {
+    const OwnedStream stream = Open(path, "rb");
     if (stream == nullptr) {
+        FileHeader header;
+        header.bfType = 0;
         return header;
     }
-    std::uint8_t scratch = 0;
-    for (std::uint32_t i = 0; i < kFileHeaderBytes; ++i) {
-        ReadChecked(&scratch, 1, 1, stream.get());
+    return ReadFileHeaderFrom(stream.get());
+}
+
+InfoHeader ReadInfoHeader(const char* path) {
+    const OwnedStream stream = Open(path, "rb");
+    if (stream == nullptr) {
+        return InfoHeader();
     }
-    ReadInfoHeaderFields(header, stream.get());
-    return header;
+    SkipBytes(stream.get(), kFileHeaderBytes, nullptr, 0, Passing::kReadThrough);
+    return ReadInfoHeaderFrom(stream.get());
 }
 
 std::int32_t FileColorDepth(const char* path) {

@@ -19,4 +19,10 @@ InfoHeader ReadInfoHeader(const char* path);
 // biBitCount of ReadInfoHeader, as stored.
 std::int32_t FileColorDepth(const char* path);
 
+// The same probes on a stream already open, so that one look at a file opens it once:
+// the file header from where the stream stands (its start), the info header from there on
+// (byte 14, where the file header's probe leaves it).
+FileHeader ReadFileHeaderFrom(Stream* stream);
+InfoHeader ReadInfoHeaderFrom(Stream* stream);
+
 }  // namespace zoro

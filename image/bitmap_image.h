@@ -92,6 +92,9 @@ class BitmapImage {
 
     bool LoadFromFile(const char* path);
     bool SaveToFile(const char* path);
+    // The same, with the reason for a false result: the step that failed and the system's
+    // error number.
+    bool SaveToFile(const char* path, WriteError& error);
 
     // ---- Row codecs: one row between the image and its bytes in a BMP file ----
     // False, touching nothing, when the buffer is too small for the row's pixel bytes or

@@ -38,11 +38,9 @@ bool LoadSource(std::string_view command, const std::string& path, BitmapImage& 
 
 int StoreDestination(std::string_view command, BitmapImage& image, const std::string& path,
                      bool verbose) {
-    const FileStamp before = StampOf(path);
-    if (!image.SaveToFile(path.c_str()) || !WrittenSince(before, path)) {
-        return ReportFailure(
-            command,
-            ReasonNotWritten(path, LeastFileBytes(image.Width(), image.Height(), image.Depth())));
+    WriteError error;
+    if (!image.SaveToFile(path.c_str(), error)) {
+        return ReportFailure(command, ReasonNotWritten(path, error));
     }
     const std::string wrong = ReasonWrongOutput(path, image.Width(), image.Height(), image.Depth());
     if (!wrong.empty()) {

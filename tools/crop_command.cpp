@@ -34,8 +34,11 @@ int ReportNothingWritten(const std::string& destination, std::int32_t width, std
                                         std::to_string(kMaxPixelCount) +
                                         " pixels an image may hold; nothing was written");
     }
-    return ReportFailure(
-        kName, ReasonNotWritten(destination, LeastFileBytes(outputWidth, outputHeight, 24)));
+    // The module reports nothing; a write of the output's size, made as the module's writer
+    // makes it and then let go, meets the same refusal.
+    const auto bytes = static_cast<std::uint64_t>(LeastFileBytes(outputWidth, outputHeight, 24));
+    return ReportFailure(kName,
+                         ReasonNotWritten(destination, TryWriting(destination.c_str(), bytes)));
 }
 
 void SayWhatWasWritten(const std::string& source, const SourceHeaders& headers,

@@ -1,13 +1,7 @@
 #include "tools/destination_checks.h"
 
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <filesystem>
 
 #include "bmp/header_probes.h"
 #include "bmp/row_layouts.h"
@@ -19,49 +13,6 @@ namespace {
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-std::string SystemReason(int error) {
-    return std::strerror(error);
-}
-
-// A device or FIFO is written where it stands; a write of no bytes finds most refusals
-// (a full device among them) without sending anything.
-std::string WhyDeviceRefuses(const std::string& path) {
-    const int handle = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (handle < 0) {
-        return SystemReason(errno);
-    }
-    const bool refused = ::write(handle, "", 0) < 0;
-    const int error = errno;
-    ::close(handle);
-    return refused ? SystemReason(error) : std::string();
-}
-
-// A file is written beside the destination and renamed over it: try creating one there,
-// then look at the name and the room left.
-std::string WhyFolderRefuses(const std::filesystem::path& target, std::int64_t bytes) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const std::string probe =
-        (folder / (".bmptool-" + std::to_string(::getpid()) + ".probe")).string();
-    const int handle = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (handle < 0) {
-        return SystemReason(errno);
-    }
-    ::close(handle);
-    ::unlink(probe.c_str());
-    const long longestName = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (longestName > 0 &&
-        target.filename().string().size() > static_cast<std::size_t>(longestName)) {
-        return SystemReason(ENAMETOOLONG);
-    }
-    struct statvfs room;
-    if (::statvfs(folder.c_str(), &room) == 0 &&
-        static_cast<long double>(room.f_bavail) * room.f_frsize < static_cast<long double>(bytes)) {
-        return SystemReason(ENOSPC);
-    }
-    return {};
 }
 
 }  // namespace
@@ -90,26 +41,13 @@ bool WrittenSince(const FileStamp& before, const std::string& path) {
            !SameTime(after.modified, before.modified) || !SameTime(after.changed, before.changed);
 }
 
-std::string ReasonNotWritten(const std::string& path, std::int64_t bytes) {
+std::string ReasonNotWritten(const std::string& path, const WriteError& error) {
     if (path.empty()) {
         return "the destination path is empty";
     }
-    std::string reason;
-    struct stat info;
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    const int error = errno;
-    if (exists && S_ISDIR(info.st_mode)) {
-        reason = "it is a folder";
-    } else if (exists && !S_ISREG(info.st_mode)) {
-        reason = WhyDeviceRefuses(path);
-    } else if (exists || error == ENOENT) {
-        // A symbolic link is followed: the file it names is the one replaced.
-        std::error_code failed;
-        const std::filesystem::path target = std::filesystem::weakly_canonical(path, failed);
-        reason = WhyFolderRefuses(failed ? std::filesystem::path(path) : target, bytes);
-    } else {
-        reason = SystemReason(error);
-    }
+    const std::string reason = error.number == EISDIR ? "it is a folder"
+                               : error.number > 0     ? std::strerror(error.number)
+                                                      : "";
     return "cannot write " + Quoted(path) + (reason.empty() ? std::string() : ": " + reason);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "export/platform/platform.h"
+
 namespace zoro {
 
 // Enough of a file's identity to tell whether it was replaced or rewritten.
@@ -24,11 +26,9 @@ FileStamp StampOf(const std::string& path);
 // True when `path` was created, replaced or written since `before` was taken.
 bool WrittenSince(const FileStamp& before, const std::string& path);
 
-// Why `path` could not be created or replaced with a file of at least `bytes` bytes, as
-// the system words it ("cannot write 'x': Permission denied"). Found by retracing what the
-// writer does: create a file beside the destination and rename it, or write a device or
-// FIFO in place.
-std::string ReasonNotWritten(const std::string& path, std::int64_t bytes);
+// Why `path` was not written, from the writer's error, as the system words it ("cannot
+// write 'x': Permission denied").
+std::string ReasonNotWritten(const std::string& path, const WriteError& error);
 
 // Checks that a regular file at `path` holds a BMP image of the expected size and depth;
 // empty when it does, otherwise what is wrong. Other kinds of file pass.

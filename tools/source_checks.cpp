@@ -52,12 +52,18 @@ SourceHeaders ReadSourceHeaders(const std::string& path) {
         source.problem = TooShort(path, source.bytes);
         return source;
     }
-    source.file = ReadFileHeader(path.c_str());
+    // One open for both headers.
+    const OwnedStream stream = Open(path.c_str(), "rb");
+    if (stream == nullptr) {
+        source.problem = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+        return source;
+    }
+    source.file = ReadFileHeaderFrom(stream.get());
     if (source.file.bfType != kBmpMagic) {
         source.problem = Quoted(path) + " is not a BMP file (it does not begin with \"BM\")";
         return source;
     }
-    source.info = ReadInfoHeader(path.c_str());
+    source.info = ReadInfoHeaderFrom(stream.get());
     const bool core = source.bytes >= kSizeFieldEnd && IsCoreHeader(source.info);
     const std::int64_t needed = kFileHeaderBytes + (core ? kCoreHeaderBytes : kInfoHeaderBytes);
     if (source.bytes < needed) {

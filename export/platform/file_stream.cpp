@@ -1,4 +1,6 @@
 // Buffered reading and writing of file streams, with the C library's rules for short reads.
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,6 +22,7 @@ long long WriteToFile(Stream* stream, const void* buffer, std::size_t bytes) {
         return os::WriteSome(stream->handle, buffer, bytes);
     }
     if (stream->room == 0) {
+        errno = ENOSPC;
         return -1;
     }
     if (bytes > static_cast<unsigned long long>(stream->room)) {
@@ -37,7 +40,7 @@ bool Flush(Stream* stream) {
     while (done < stream->end) {
         long long put = WriteToFile(stream, stream->buffer.get() + done, stream->end - done);
         if (put <= 0) {
-            stream->failed = true;
+            os::Fail(stream->target, FileStep::kWrite);
             stream->end = 0;
             return false;
         }
@@ -47,12 +50,39 @@ bool Flush(Stream* stream) {
     return true;
 }
 
+bool Failed(const Stream* stream) {
+    return stream->target.failure.number != 0;
+}
+
+// Ends a stream; a write stream's file is put in place only when `commit` holds and
+// nothing failed.
+bool Finish(Stream* stream, bool commit, WriteError* error) {
+    const std::unique_ptr<Stream> owned(stream);
+    if (stream == nullptr) {
+        return false;
+    }
+    if (!stream->writing) {
+        return os::CloseHandleOf(stream->handle);
+    }
+    const bool finished = commit && Flush(stream) && !Failed(stream);
+    const bool ok =
+        os::PutInPlace(stream->target, finished, stream->buffer.get(), kStreamBufferBytes);
+    if (error != nullptr) {
+        *error = stream->target.failure;
+    }
+    return ok;
+}
+
 }  // namespace
 
-Stream* OpenStream(const char* path, const char* mode) noexcept {
+Stream* OpenStream(const char* path, const char* mode, WriteError* error) noexcept {
     // An empty path names no file; for writing it would otherwise name a temporary in the
     // working folder.
+    WriteError ignored;
+    WriteError& failure = error != nullptr ? *error : ignored;
+    failure = WriteError{};
     if (path == nullptr || path[0] == '\0' || mode == nullptr) {
+        failure.number = ENOENT;
         return nullptr;
     }
     bool writing;
@@ -61,21 +91,23 @@ Stream* OpenStream(const char* path, const char* mode) noexcept {
     } else if (std::strcmp(mode, "wb") == 0) {
         writing = true;
     } else {
+        failure.number = EINVAL;
         return nullptr;
     }
     std::unique_ptr<Stream> stream(new (std::nothrow) Stream);
-    if (stream == nullptr) {
+    if (stream != nullptr) {
+        stream->buffer = AllocateOwned<unsigned char>(kStreamBufferBytes);
+    }
+    if (stream == nullptr || stream->buffer == nullptr) {
+        failure.number = ENOMEM;
         return nullptr;
     }
     stream->writing = writing;
-    stream->buffer = AllocateOwned<unsigned char>(kStreamBufferBytes);
-    if (stream->buffer == nullptr) {
-        return nullptr;
-    }
     if (writing) {
         stream->room = WriteLimitForTesting();
         stream->target = os::OpenForWriting(path);
         stream->handle = stream->target.handle;
+        failure = stream->target.failure;
     } else {
         stream->handle = os::OpenForReading(path);
     }
@@ -129,7 +161,7 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
 
 std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
                        Stream* stream) noexcept {
-    if (stream == nullptr || !stream->writing || stream->failed || size == 0 || count == 0) {
+    if (stream == nullptr || !stream->writing || Failed(stream) || size == 0 || count == 0) {
         return 0;
     }
     if (count > SIZE_MAX / size) {
@@ -142,7 +174,7 @@ std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
         if (stream->end == 0 && total - done >= kStreamBufferBytes) {
             long long put = WriteToFile(stream, in + done, total - done);
             if (put <= 0) {
-                stream->failed = true;
+                os::Fail(stream->target, FileStep::kWrite);
                 break;
             }
             done += static_cast<std::size_t>(put);
@@ -165,28 +197,46 @@ bool EndOfStream(const Stream* stream) noexcept {
     return stream == nullptr || stream->atEnd;
 }
 
-bool CloseStream(Stream* stream) noexcept {
-    const std::unique_ptr<Stream> owned(stream);
-    if (stream == nullptr) {
-        return false;
-    }
-    bool ok;
-    if (stream->writing) {
-        ok = Flush(stream) && !stream->failed;
-        ok = os::PutInPlace(stream->target, ok, stream->buffer.get(), kStreamBufferBytes);
-    } else {
-        ok = os::CloseHandleOf(stream->handle);
-    }
-    return ok;
+bool CloseStream(Stream* stream, WriteError* error) noexcept {
+    return Finish(stream, true, error);
 }
 
 void AbandonStream(Stream* stream) noexcept {
+    Finish(stream, false, nullptr);
+}
+
+WriteError FailureOf(const Stream* stream) noexcept {
+    return stream != nullptr && stream->writing ? stream->target.failure : WriteError{};
+}
+
+WriteError TryWriting(const char* path, std::uint64_t bytes) noexcept {
+    WriteError error;
+    std::unique_ptr<Stream> stream(OpenStream(path, "wb", &error));
     if (stream == nullptr) {
-        return;
+        return error;
     }
-    stream->failed = true;
+    if (stream->target.InPlace()) {
+        // Most refusals of a device (a full one among them) show in a write of nothing.
+        if (os::WriteSome(stream->handle, "", 0) < 0) {
+            os::Fail(stream->target, FileStep::kWrite);
+        }
+    } else {
+        std::memset(stream->buffer.get(), 0, kStreamBufferBytes);
+        while (bytes > 0 && !Failed(stream.get())) {
+            const std::size_t piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kStreamBufferBytes));
+            const long long put = WriteToFile(stream.get(), stream->buffer.get(), piece);
+            if (put <= 0) {
+                os::Fail(stream->target, FileStep::kWrite);
+            } else {
+                bytes -= static_cast<std::uint64_t>(put);
+            }
+        }
+    }
+    error = stream->target.failure;
     stream->end = 0;
-    CloseStream(stream);
+    AbandonStream(stream.release());
+    return error;
 }
 
 }  // namespace zoro

@@ -26,9 +26,31 @@ namespace zoro {
 // after it, so a power cut leaves the old file or the new one, never an empty name.
 struct Stream;
 
+// The system calls by which a write stream reaches its file, for tests to watch or fail,
+// and to say where a write failed.
+enum class FileStep {
+    kOpen,         // the destination: judged whether it may be written, or opened in place
+    kOpenUnnamed,  // the temporary without a name
+    kTemporary,    // the named temporary, where an unnamed one cannot be had
+    kWrite,
+    kSync,         // the complete new file, before it replaces an existing one
+    kLink,         // naming the unnamed temporary
+    kRename,       // over the existing destination
+    kSyncFolder,   // the destination's folder, after the rename
+    kCopyInPlace,  // the finished file over a destination that a rename would change
+};
+
+// Why a write stream failed: the step, and the system's error number (errno; on Windows
+// GetLastError). `number` is 0 when nothing failed.
+struct WriteError {
+    FileStep step = FileStep::kOpen;
+    int number = 0;
+};
+
 // Opens `path` with mode "rb" or "wb". Returns null when the file cannot be opened, when
-// `path` is null or empty, when it names a folder, or when the mode is neither of the two.
-Stream* OpenStream(const char* path, const char* mode) noexcept;
+// `path` is null or empty, when it names a folder, or when the mode is neither of the two;
+// for "wb", `error` (if given) then says why.
+Stream* OpenStream(const char* path, const char* mode, WriteError* error = nullptr) noexcept;
 
 // Reads up to `count` items of `size` bytes each; returns the number of whole items read.
 std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream* stream) noexcept;
@@ -57,8 +79,17 @@ std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail 
 bool EndOfStream(const Stream* stream) noexcept;
 
 // Flushes and closes the stream and, for a write stream, puts the file in place. Returns
-// false when anything written could not be stored; the destination is then untouched.
-bool CloseStream(Stream* stream) noexcept;
+// false when anything written could not be stored; the destination is then untouched, and
+// `error` (if given) says why.
+bool CloseStream(Stream* stream, WriteError* error = nullptr) noexcept;
+
+// The first failure of a write stream so far.
+WriteError FailureOf(const Stream* stream) noexcept;
+
+// The error a write of `bytes` bytes to `path` meets, found the way a write stream meets
+// it, without touching the destination: the bytes go to the temporary, which is then let
+// go; a device or FIFO, written in place, is given a write of no bytes.
+WriteError TryWriting(const char* path, std::uint64_t bytes) noexcept;
 
 // Closes a write stream without putting the file in place (a read stream is simply closed).
 void AbandonStream(Stream* stream) noexcept;
@@ -70,31 +101,19 @@ struct StreamCloser {
 };
 using OwnedStream = std::unique_ptr<Stream, StreamCloser>;
 
-inline OwnedStream Open(const char* path, const char* mode) noexcept {
-    return OwnedStream(OpenStream(path, mode));
+inline OwnedStream Open(const char* path, const char* mode, WriteError* error = nullptr) noexcept {
+    return OwnedStream(OpenStream(path, mode, error));
 }
 
 // CloseStream of an owned stream: true when a written file is in place.
-inline bool Close(OwnedStream stream) noexcept {
-    return CloseStream(stream.release());
+inline bool Close(OwnedStream stream, WriteError* error = nullptr) noexcept {
+    return CloseStream(stream.release(), error);
 }
 
 // Test only: every write stream that the calling thread opens from now on stops taking
 // bytes once `bytes` of them have reached its file, as a full disk would. A negative value
 // lifts the limit. Nothing in the library calls it.
 void LimitWritesForTesting(long long bytes) noexcept;
-
-// The system calls by which a write stream reaches its file, for tests to watch or fail.
-enum class FileStep {
-    kOpen,         // an existing destination, opened to judge whether it may be written
-    kOpenUnnamed,  // the temporary without a name
-    kTemporary,    // the named temporary, where an unnamed one cannot be had
-    kWrite,
-    kSync,        // the complete new file, before it replaces an existing one
-    kLink,        // naming the unnamed temporary
-    kRename,      // over the existing destination
-    kSyncFolder,  // the destination's folder, after the rename
-};
 
 // Called before each step; returning an error number (errno) fails the step as the system
 // would, without making the call, and 0 lets it go ahead.

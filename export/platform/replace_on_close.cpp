@@ -26,12 +26,28 @@ bool CopyOver(const WriteTarget& target, unsigned char* buffer, std::size_t size
 
 bool CopyOverAndClose(WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size) {
     bool ok = finished && CopyOver(target, buffer, size);
-    ok = CloseHandleOf(target.existing) && ok;
+    if (finished && !ok) {
+        Fail(target, FileStep::kCopyInPlace);
+    }
+    if (!CloseHandleOf(target.existing) && ok) {
+        Fail(target, FileStep::kCopyInPlace);
+        ok = false;
+    }
     CloseHandleOf(target.handle);
     if (!target.temporary.empty()) {
         RemoveFile(target.temporary);
     }
     return ok;
+}
+
+// Makes one step; on failure records it and returns false.
+template <typename Call>
+bool Step(WriteTarget& target, FileStep step, Call call) {
+    if (call()) {
+        return true;
+    }
+    Fail(target, step);
+    return false;
 }
 
 }  // namespace
@@ -41,16 +57,20 @@ bool PutInPlace(WriteTarget& target, bool finished, unsigned char* buffer, std::
         return CopyOverAndClose(target, finished, buffer, size);
     }
     if (target.InPlace()) {
-        return CloseHandleOf(target.handle) && finished;
+        return Step(target, FileStep::kWrite, [&] { return CloseHandleOf(target.handle); }) &&
+               finished;
     }
     // A new file needs no sync: until its name exists there is nothing old to lose.
-    bool ok = finished && (!target.replacing || SyncFile(target.handle));
+    bool ok = finished && (!target.replacing ||
+                           Step(target, FileStep::kSync, [&] { return SyncFile(target.handle); }));
     if (ok && target.unnamed) {
-        ok = NameUnnamed(target);
+        ok = Step(target, FileStep::kLink, [&] { return NameUnnamed(target); });
     }
-    ok = CloseHandleOf(target.handle) && ok;
+    ok = Step(target, FileStep::kWrite, [&] { return CloseHandleOf(target.handle); }) && ok;
     if (!target.temporary.empty()) {
-        ok = ok && Rename(target.temporary, target.destination, target.replacing);
+        ok = ok && Step(target, FileStep::kRename, [&] {
+                 return Rename(target.temporary, target.destination, target.replacing);
+             });
         if (!ok) {
             RemoveFile(target.temporary);
         }

@@ -19,11 +19,10 @@ struct Stream {
     bool seekable = false;    // reading a file with a size, so skips may seek
     std::uint64_t size = 0;   // seekable: the file's size when last asked
     std::uint64_t where = 0;  // seekable: the handle's position in the file
-    bool failed = false;      // a write or flush was refused
     OwnedArray<unsigned char> buffer;
     std::size_t begin = 0;   // reading: next unread byte in the buffer
     std::size_t end = 0;     // reading: bytes in the buffer; writing: bytes pending
-    os::WriteTarget target;  // writing only
+    os::WriteTarget target;  // writing only; its failure is the stream's
     long long room = -1;     // bytes the file may still take under a test's limit; -1: no limit
 };
 

@@ -50,9 +50,21 @@ struct WriteTarget {
     // what the file is (on POSIX its owner, group, mode or other names; on Windows its
     // other names); it is then overwritten.
     Handle existing = kNoHandle;
+    WriteError failure;  // the first step that failed
 
     bool InPlace() const { return !unnamed && temporary.empty(); }
 };
+
+// The calling thread's last system error: errno, or GetLastError on Windows.
+int LastSystemError();
+
+// Records `step` as failed with the last system error, unless a failure came first.
+inline void Fail(WriteTarget& target, FileStep step) {
+    if (target.failure.number == 0) {
+        const int number = LastSystemError();
+        target.failure = WriteError{step, number != 0 ? number : -1};
+    }
+}
 
 // An existing file is written only by whoever could open it for writing, as "wb" would.
 // The target's handle is kNoHandle when the path cannot be written.
@@ -79,7 +91,8 @@ bool EmptyFile(Handle handle);
 void RemoveFile(const std::string& path);
 
 // Puts the temporary of a finished stream in place, `buffer` being free for the copy, and
-// closes the target's handles; no temporary is left whatever the outcome.
+// closes the target's handles; no temporary is left whatever the outcome. A failure is
+// recorded in the target.
 bool PutInPlace(WriteTarget& target, bool finished, unsigned char* buffer, std::size_t size);
 
 }  // namespace os

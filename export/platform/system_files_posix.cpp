@@ -17,6 +17,10 @@
 namespace zoro {
 namespace os {
 
+int LastSystemError() {
+    return errno;
+}
+
 Handle OpenForReading(const char* path) {
     Handle handle = -1;
     do {
@@ -172,7 +176,7 @@ bool CreateTemporary(WriteTarget& target, mode_t mode) {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (StepRefused(FileStep::kTemporary)) {
-            return false;
+            break;
         }
         std::string name = NextTemporaryName(target.destination);
         Handle handle = OpenRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
@@ -185,6 +189,7 @@ bool CreateTemporary(WriteTarget& target, mode_t mode) {
             break;
         }
     }
+    Fail(target, FileStep::kTemporary);
     return false;
 }
 
@@ -215,20 +220,21 @@ bool TakeIdentity(Handle temporary, const struct stat& original) {
 // It is replaced by renaming where the rename keeps everything the file is; otherwise the
 // finished temporary is copied over it when the stream is closed.
 void OpenToReplace(WriteTarget& target) {
-    if (StepRefused(FileStep::kOpen)) {
-        return;
-    }
-    const Handle existing = OpenRetrying(target.destination.c_str(), O_WRONLY | O_NOCTTY);
+    const Handle existing = StepRefused(FileStep::kOpen)
+                                ? kNoHandle
+                                : OpenRetrying(target.destination.c_str(), O_WRONLY | O_NOCTTY);
     if (existing < 0) {
+        Fail(target, FileStep::kOpen);
         return;
     }
     struct stat info;
-    if (::fstat(existing, &info) != 0 || !S_ISREG(info.st_mode) || !CreateTemporary(target, 0600)) {
+    if (::fstat(existing, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Fail(target, FileStep::kOpen);
         ::close(existing);
-        if (target.handle != kNoHandle) {
-            ::close(target.handle);
-        }
-        target = WriteTarget();
+        return;
+    }
+    if (!CreateTemporary(target, 0600)) {
+        ::close(existing);
         return;
     }
     if (info.st_nlink == 1 && TakeIdentity(target.handle, info)) {
@@ -257,13 +263,26 @@ WriteTarget OpenForWriting(const char* path) {
     target.destination = ResolveLinks(path);
     struct stat info;
     if (::stat(target.destination.c_str(), &info) != 0) {
-        // 0666 so that the umask gives a new file the usual permissions.
-        CreateTemporary(target, 0666);
+        // A name that cannot be looked up (too long, under a file) cannot be made either.
+        if (errno != ENOENT) {
+            Fail(target, FileStep::kOpen);
+        } else {
+            // 0666 so that the umask gives a new file the usual permissions.
+            CreateTemporary(target, 0666);
+        }
     } else if (S_ISREG(info.st_mode)) {
         OpenToReplace(target);
-    } else if (!S_ISDIR(info.st_mode) && !StepRefused(FileStep::kOpen)) {
+    } else if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        Fail(target, FileStep::kOpen);
+    } else {
         // A device or a FIFO cannot be replaced; it is written as it stands.
-        target.handle = OpenRetrying(target.destination.c_str(), O_WRONLY);
+        target.handle = StepRefused(FileStep::kOpen)
+                            ? kNoHandle
+                            : OpenRetrying(target.destination.c_str(), O_WRONLY);
+        if (target.handle == kNoHandle) {
+            Fail(target, FileStep::kOpen);
+        }
     }
     return target;
 }

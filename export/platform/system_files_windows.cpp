@@ -9,6 +9,10 @@
 namespace zoro {
 namespace os {
 
+int LastSystemError() {
+    return static_cast<int>(GetLastError());
+}
+
 namespace {
 
 bool IsFolder(const char* path) {
@@ -73,7 +77,7 @@ bool CreateTemporary(WriteTarget& target) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (StepRefused(FileStep::kTemporary)) {
-            return false;
+            break;
         }
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp",
@@ -90,6 +94,7 @@ bool CreateTemporary(WriteTarget& target) {
             break;
         }
     }
+    Fail(target, FileStep::kTemporary);
     return false;
 }
 
@@ -98,6 +103,8 @@ bool CreateTemporary(WriteTarget& target) {
 WriteTarget OpenForWriting(const char* path) {
     WriteTarget target;
     if (IsFolder(path)) {
+        SetLastError(ERROR_DIRECTORY);
+        Fail(target, FileStep::kOpen);
         return target;
     }
     target.destination = path;
@@ -108,19 +115,28 @@ WriteTarget OpenForWriting(const char* path) {
     }
     // The system refuses to open a read-only file for writing; so does this layer, even
     // where the user's rights would let the open through.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) || StepRefused(FileStep::kOpen)) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        Fail(target, FileStep::kOpen);
+        return target;
+    }
+    if (StepRefused(FileStep::kOpen)) {
+        Fail(target, FileStep::kOpen);
         return target;
     }
     Handle existing =
         CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     BY_HANDLE_FILE_INFORMATION info;
-    if (existing == kNoHandle) {
+    if (existing == kNoHandle || !GetFileInformationByHandle(existing, &info)) {
+        Fail(target, FileStep::kOpen);
+        if (existing != kNoHandle) {
+            CloseHandle(existing);
+        }
         return target;
     }
-    if (!GetFileInformationByHandle(existing, &info) || !CreateTemporary(target)) {
+    if (!CreateTemporary(target)) {
         CloseHandle(existing);
-        target.handle = kNoHandle;
         return target;
     }
     if (info.nNumberOfLinks > 1) {

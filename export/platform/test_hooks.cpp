@@ -36,6 +36,9 @@ bool StepRefused(FileStep step) {
     const int error = stepHook == nullptr ? 0 : stepHook(step, stepContext);
     if (error != 0) {
         errno = error;
+#ifdef _WIN32
+        SetLastError(static_cast<DWORD>(error));
+#endif
     }
     return error != 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -261,6 +262,60 @@ TEST_F(Writer, AnImageCanBeSavedOverTheFileItWasLoadedFrom) {
     ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
     ASSERT_TRUE(loaded.SaveToFile(path.c_str()));
     EXPECT_EQ(ReadBytes(path), first);
+}
+
+}  // namespace
+}  // namespace zoro
+
+namespace zoro {
+namespace {
+
+int RefuseRename(FileStep step, void*) {
+    return step == FileStep::kRename ? EIO : 0;
+}
+
+// A failed save says which step failed and with what error, and leaves what was there;
+// a trial write meets the same refusal without writing anything.
+TEST_F(Writer, AFailedSaveSaysWhichStepFailedAndWhy) {
+    BitmapImage image;
+    Paint(image, 24, 300, 100);
+    const std::string existing = dir_.File("existing.bmp");
+    WriteBytes(existing, {'o', 'l', 'd'});
+    struct Case {
+        const char* what;
+        std::string path;
+        long long limit;
+        FileStepHook hook;
+        FileStep step;
+        int number;
+    } cases[] = {
+        {"a missing folder", dir_.File("none/out.bmp"), -1, nullptr, FileStep::kTemporary, ENOENT},
+        {"a folder", dir_.Path().string(), -1, nullptr, FileStep::kOpen, EISDIR},
+        {"a name under a file", existing + "/out.bmp", -1, nullptr, FileStep::kOpen, ENOTDIR},
+        {"a full disk", existing, 1000, nullptr, FileStep::kWrite, ENOSPC},
+        {"a refused rename", existing, -1, &RefuseRename, FileStep::kRename, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LimitWritesForTesting(c.limit);
+        HookFileStepsForTesting(c.hook, nullptr);
+        WriteError error;
+        const bool saved = image.SaveToFile(c.path.c_str(), error);
+        const WriteError trial = TryWriting(c.path.c_str(), 90000);
+        LimitWritesForTesting(-1);
+        HookFileStepsForTesting(nullptr, nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error.step, c.step);
+        EXPECT_EQ(error.number, c.number);
+        if (c.step != FileStep::kRename) {
+            EXPECT_EQ(trial.step, c.step);
+            EXPECT_EQ(trial.number, c.number);
+        }
+        EXPECT_EQ(ReadBytes(existing), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
+    EXPECT_EQ(Listing(dir_.Path()), std::vector<std::string>{"existing.bmp"});
+    EXPECT_EQ(TryWriting(dir_.File("new.bmp").c_str(), 90000).number, 0);
+    EXPECT_EQ(Listing(dir_.Path()), std::vector<std::string>{"existing.bmp"});
 }
 
 }  // namespace
