@@ -22,7 +22,7 @@ long long WriteToFile(Stream* stream, const void* buffer, std::size_t bytes) {
         return os::WriteSome(stream->handle, buffer, bytes);
     }
     if (stream->room == 0) {
-        errno = ENOSPC;
+        os::SetNoSpaceError();
         return -1;
     }
     if (bytes > static_cast<unsigned long long>(stream->room)) {
@@ -48,6 +48,38 @@ bool Flush(Stream* stream) {
     }
     stream->end = 0;
     return true;
+}
+
+// Makes room for `bytes` in the temporary, reserving it where the file system can and
+// writing zeros where it cannot, or under a test's limit.
+void TryFilling(os::WriteTarget& target, std::uint64_t bytes) {
+    long long room = WriteLimitForTesting();
+    if (room < 0) {
+        if (os::Reserve(target.handle, bytes)) {
+            return;
+        }
+        if (!os::NotSupported(os::LastSystemError())) {
+            os::Fail(target, FileStep::kWrite);
+            return;
+        }
+    }
+    static const unsigned char zeros[4096] = {};
+    while (bytes > 0) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, sizeof zeros));
+        if (room >= 0 && static_cast<unsigned long long>(room) < piece) {
+            piece = static_cast<std::size_t>(room);
+        }
+        const long long put = piece == 0 ? -1 : os::WriteSome(target.handle, zeros, piece);
+        if (put <= 0) {
+            if (piece == 0) {
+                os::SetNoSpaceError();
+            }
+            os::Fail(target, FileStep::kWrite);
+            return;
+        }
+        bytes -= static_cast<std::uint64_t>(put);
+        room -= room >= 0 ? put : 0;
+    }
 }
 
 bool Failed(const Stream* stream) {
@@ -210,32 +242,23 @@ WriteError FailureOf(const Stream* stream) noexcept {
 }
 
 WriteError TryWriting(const char* path, std::uint64_t bytes) noexcept {
-    WriteError error;
-    std::unique_ptr<Stream> stream(OpenStream(path, "wb", &error));
-    if (stream == nullptr) {
-        return error;
+    if (path == nullptr || path[0] == '\0') {
+        return WriteError{FileStep::kOpen, ENOENT};
     }
-    if (stream->target.InPlace()) {
+    os::WriteTarget target = os::OpenForWriting(path, true);
+    if (target.handle == os::kNoHandle) {
+        return target.failure;
+    }
+    if (target.InPlace()) {
         // Most refusals of a device (a full one among them) show in a write of nothing.
-        if (os::WriteSome(stream->handle, "", 0) < 0) {
-            os::Fail(stream->target, FileStep::kWrite);
+        if (os::WriteSome(target.handle, "", 0) < 0) {
+            os::Fail(target, FileStep::kWrite);
         }
     } else {
-        std::memset(stream->buffer.get(), 0, kStreamBufferBytes);
-        while (bytes > 0 && !Failed(stream.get())) {
-            const std::size_t piece =
-                static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kStreamBufferBytes));
-            const long long put = WriteToFile(stream.get(), stream->buffer.get(), piece);
-            if (put <= 0) {
-                os::Fail(stream->target, FileStep::kWrite);
-            } else {
-                bytes -= static_cast<std::uint64_t>(put);
-            }
-        }
+        TryFilling(target, bytes);
     }
-    error = stream->target.failure;
-    stream->end = 0;
-    AbandonStream(stream.release());
+    const WriteError error = target.failure;
+    os::PutInPlace(target, false, nullptr, 0);
     return error;
 }
 

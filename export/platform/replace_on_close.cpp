@@ -66,7 +66,14 @@ bool PutInPlace(WriteTarget& target, bool finished, unsigned char* buffer, std::
     if (ok && target.unnamed) {
         ok = Step(target, FileStep::kLink, [&] { return NameUnnamed(target); });
     }
-    ok = Step(target, FileStep::kWrite, [&] { return CloseHandleOf(target.handle); }) && ok;
+    // An unnamed file linked straight to a new destination is in place before its close.
+    const bool linked = ok && target.unnamed && target.temporary.empty();
+    ok = Step(target, FileStep::kWrite,
+              [&] {
+                  return linked ? CloseLinked(target.handle, target.destination)
+                                : CloseHandleOf(target.handle);
+              }) &&
+         ok;
     if (!target.temporary.empty()) {
         ok = ok && Step(target, FileStep::kRename, [&] {
                  return Rename(target.temporary, target.destination, target.replacing);

@@ -69,7 +69,9 @@ std::uint64_t SeekOn(Stream* stream, std::uint64_t count, Tail& tail) {
 
 std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
                         std::size_t tailBytes, Passing passing) noexcept {
-    if (stream == nullptr || stream->writing || count == 0) {
+    // Reading through, as one read would, nothing is read once the file has ended.
+    if (stream == nullptr || stream->writing || count == 0 ||
+        (passing == Passing::kReadThrough && stream->atEnd)) {
         return 0;
     }
     Tail last(tail == nullptr ? 0 : tailBytes);

@@ -67,8 +67,21 @@ inline void Fail(WriteTarget& target, FileStep step) {
 }
 
 // An existing file is written only by whoever could open it for writing, as "wb" would.
-// The target's handle is kNoHandle when the path cannot be written.
-WriteTarget OpenForWriting(const char* path);
+// The target's handle is kNoHandle when the path cannot be written. A `probe` does not
+// wait for a FIFO's reader.
+WriteTarget OpenForWriting(const char* path, bool probe = false);
+
+// Sets the last system error to the system's "no space left".
+void SetNoSpaceError();
+
+// Makes room for `bytes` in the file without writing them; false with the system's error,
+// which is "not supported" where the file system cannot.
+bool Reserve(Handle handle, std::uint64_t bytes);
+bool NotSupported(int number);
+
+// Closes the handle of an unnamed file already linked to `path`; should the close fail,
+// the name is taken away again, so that a failed close leaves no file.
+bool CloseLinked(Handle handle, const std::string& path);
 
 // Test hooks: true when the test refuses `step`, with errno set to its error.
 bool StepRefused(FileStep step);
@@ -78,8 +91,9 @@ bool SyncFile(Handle handle);
 // Syncs the folder that holds `path`, so that a rename into it survives a power cut.
 bool SyncFolderOf(const std::string& path);
 
-// Gives the complete unnamed temporary its name: the destination itself when it is new,
-// otherwise a temporary name beside it, which the target then holds.
+// Gives the complete unnamed temporary its name: the destination itself when it is new
+// (failing with EEXIST should another file have taken that name meanwhile), otherwise a
+// temporary name beside it, which the target then holds.
 bool NameUnnamed(WriteTarget& target);
 
 // Renames `from` over `to`, writing through to the disk when `replacing`.

@@ -258,7 +258,7 @@ bool LinkTo(Handle handle, const std::string& name) {
 
 }  // namespace
 
-WriteTarget OpenForWriting(const char* path) {
+WriteTarget OpenForWriting(const char* path, bool probe) {
     WriteTarget target;
     target.destination = ResolveLinks(path);
     struct stat info;
@@ -277,9 +277,10 @@ WriteTarget OpenForWriting(const char* path) {
         Fail(target, FileStep::kOpen);
     } else {
         // A device or a FIFO cannot be replaced; it is written as it stands.
+        const int flags = O_WRONLY | O_NOCTTY | (probe ? O_NONBLOCK : 0);
         target.handle = StepRefused(FileStep::kOpen)
                             ? kNoHandle
-                            : OpenRetrying(target.destination.c_str(), O_WRONLY);
+                            : OpenRetrying(target.destination.c_str(), flags);
         if (target.handle == kNoHandle) {
             Fail(target, FileStep::kOpen);
         }
@@ -305,18 +306,10 @@ bool SyncFolderOf(const std::string& path) {
 }
 
 bool NameUnnamed(WriteTarget& target) {
+    // A file that took the name while this one was written was never judged writable by
+    // the caller, so it is not replaced: the link fails with EEXIST.
     if (!target.replacing) {
-        if (LinkTo(target.handle, target.destination)) {
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-        // The name was taken while the file was written; it is replaced as any other.
-        target.replacing = true;
-        if (!SyncFile(target.handle)) {
-            return false;
-        }
+        return LinkTo(target.handle, target.destination);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = NextTemporaryName(target.destination);
@@ -328,6 +321,40 @@ bool NameUnnamed(WriteTarget& target) {
             break;
         }
     }
+    return false;
+}
+
+void SetNoSpaceError() {
+    errno = ENOSPC;
+}
+
+bool Reserve(Handle handle, std::uint64_t bytes) {
+    if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        errno = EFBIG;
+        return false;
+    }
+    const int result = ::posix_fallocate(handle, 0, static_cast<off_t>(bytes));
+    errno = result;
+    return result == 0;
+}
+
+bool NotSupported(int number) {
+    return number == EOPNOTSUPP || number == EINVAL || number == ENOSYS;
+}
+
+bool CloseLinked(Handle handle, const std::string& path) {
+    struct stat linked;
+    const bool known = ::fstat(handle, &linked) == 0;
+    if (CloseHandleOf(handle)) {
+        return true;
+    }
+    const int error = errno;
+    struct stat now;
+    if (known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == linked.st_dev &&
+        now.st_ino == linked.st_ino) {
+        ::unlink(path.c_str());
+    }
+    errno = error;
     return false;
 }
 

@@ -100,7 +100,7 @@ bool CreateTemporary(WriteTarget& target) {
 
 }  // namespace
 
-WriteTarget OpenForWriting(const char* path) {
+WriteTarget OpenForWriting(const char* path, bool) {
     WriteTarget target;
     if (IsFolder(path)) {
         SetLastError(ERROR_DIRECTORY);
@@ -160,6 +160,24 @@ bool SyncFolderOf(const std::string&) {
 // Windows has no file without a name; every temporary is named from the start.
 bool NameUnnamed(WriteTarget&) {
     return false;
+}
+
+bool CloseLinked(Handle handle, const std::string&) {
+    return CloseHandleOf(handle);
+}
+
+void SetNoSpaceError() {
+    SetLastError(ERROR_DISK_FULL);
+}
+
+bool Reserve(Handle handle, std::uint64_t bytes) {
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes);
+    return SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+bool NotSupported(int number) {
+    return number == ERROR_NOT_SUPPORTED || number == ERROR_INVALID_FUNCTION;
 }
 
 bool Rename(const std::string& from, const std::string& to, bool replacing) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -332,25 +333,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteSteps,
                              return std::string(param.param.what);
                          });
 
-// A step the system refuses fails the close and leaves the old file and no temporary.
-TEST_F(StreamTest, AFailedStepLeavesTheOldFileAndNoTemporary) {
-    for (FileStep step : {FileStep::kWrite, FileStep::kSync, FileStep::kLink, FileStep::kRename}) {
-        const std::string path = Make("out.bin", {1, 2, 3});
-        StepLog log;
-        log.refused = step;
-        log.error = EIO;
-        HookFileStepsForTesting(&StepLog::Record, &log);
-        Stream* s = OpenStream(path.c_str(), "wb");
-        const std::uint8_t bytes[4] = {4, 5, 6, 7};
-        WriteItems(bytes, 1, 4, s);
-        const bool closed = CloseStream(s);
-        HookFileStepsForTesting(nullptr, nullptr);
-        if (!log.Has(step)) {
-            continue;  // a link is made only where the temporary has no name
+// A step the system refuses fails the close with that step and error, and leaves the old
+// file (or none) and no temporary; a new file's link or close is a step like the others.
+TEST_F(StreamTest, AFailedStepIsReportedAndLeavesWhatWasThere) {
+    for (const bool existing : {false, true}) {
+        for (FileStep step :
+             {FileStep::kWrite, FileStep::kSync, FileStep::kLink, FileStep::kRename}) {
+            SCOPED_TRACE(std::string(existing ? "existing, step " : "new, step ") +
+                         std::to_string(static_cast<int>(step)));
+            const std::string path = dir_.File("out.bin");
+            std::remove(path.c_str());
+            if (existing) {
+                Make("out.bin", {1, 2, 3});
+            }
+            StepLog log;
+            log.refused = step;
+            log.error = EIO;
+            HookFileStepsForTesting(&StepLog::Record, &log);
+            Stream* s = OpenStream(path.c_str(), "wb");
+            const std::uint8_t bytes[4] = {4, 5, 6, 7};
+            WriteItems(bytes, 1, 4, s);
+            WriteError error;
+            const bool closed = CloseStream(s, &error);
+            HookFileStepsForTesting(nullptr, nullptr);
+            // A new file is neither synced nor renamed; only an unnamed file is linked.
+            const bool reached = log.Has(step);
+            EXPECT_EQ(reached, step == FileStep::kWrite || step == FileStep::kLink || existing);
+            if (!reached) {
+                EXPECT_TRUE(closed);
+                continue;
+            }
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(error.step, step);
+            EXPECT_EQ(error.number, EIO);
+            if (existing) {
+                EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+                EXPECT_EQ(Listing(dir_.Path()), std::vector<std::string>{"out.bin"});
+            } else {
+                EXPECT_TRUE(Listing(dir_.Path()).empty());
+            }
         }
-        EXPECT_FALSE(closed) << static_cast<int>(step);
-        EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3})) << static_cast<int>(step);
-        EXPECT_EQ(Listing(dir_.Path()), std::vector<std::string>{"out.bin"});
     }
 }
 
