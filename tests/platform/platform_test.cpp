@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +280,11 @@ struct StepCase {
     bool existing;
     bool unnamedRefused;
 };
+
+// Named, so that the test framework does not print the padding bytes of the case.
+void PrintTo(const StepCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class WriteSteps : public StreamTest, public ::testing::WithParamInterface<StepCase> {};
 

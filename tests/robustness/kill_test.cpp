@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct KillCase {
     bool existing;       // the destination is there before, and replaced
     bool namedFallback;  // the unnamed temporary is refused, as on file systems without one
 };
+
+// Named, so that the test framework does not print the padding bytes of the case.
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 // The steps seen so far in this process, the one to die at (0: none), and whether to
 // refuse the unnamed temporary.
