@@ -56,37 +56,48 @@ void DecodeWordRow(const std::uint8_t* bytes, std::size_t got, const BitmapForma
     words.UnpackArrived(bytes, got, format.width, word.Value(), row);
 }
 
-// The rows, bottom row first, into a grid that was not cleared: every byte of every pixel
-// is set, which together is what a white Resize followed by decoding gives. Rows of a cut
-// file are white from the first row that did not arrive whole, except at 16 bits.
+// The rows in file order (bottom row first unless stored top-down) into a grid that was
+// not cleared: every byte of every pixel is set, which together is what a white Resize
+// followed by decoding gives. Rows of a cut file are white from the first row that did
+// not arrive whole, except at 16 bits in the contract's reading.
 void ReadRows(const BitmapFormat& format, RowBlockReader& rows, Pixel* grid) {
     const StoredRowUnpacker unpacker(format);
     const std::int32_t width = format.width;
+    const std::int32_t height = format.height;
     const auto rowBytes = static_cast<std::size_t>(format.RowBytes());
-    auto row = [&](std::int32_t y) {
+    auto row = [&](std::int32_t stored) {
+        const std::int32_t y = format.topDown ? stored : height - 1 - stored;
         return grid + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     };
+    const bool lastWordRule = format.depth == 16 && !format.scaledChannels;
     LastWord word;
-    std::int32_t y = format.height - 1;
-    for (; y >= 0; --y) {
+    std::int32_t stored = 0;
+    for (; stored < height; ++stored) {
         std::size_t got = 0;
         const std::uint8_t* bytes = rows.Next(got);
-        if (format.depth == 16) {
-            DecodeWordRow(bytes, got, format, unpacker.Words(), word, row(y));
+        if (lastWordRule) {
+            DecodeWordRow(bytes, got, format, unpacker.Words(), word, row(stored));
             continue;
         }
         if (got < rowBytes) {
             break;
         }
-        unpacker.Unpack(bytes, 0, width, row(y));
+        unpacker.Unpack(bytes, 0, width, row(stored));
     }
-    // Row y and every row above it were not decoded.
-    std::fill(grid, row(y + 1), kWhite);
+    // Stored row `stored` and every one after it were not decoded.
+    const std::int32_t missing = height - stored;
+    Pixel* first = format.topDown ? row(stored) : grid;
+    std::fill(first, first + static_cast<std::size_t>(missing) * static_cast<std::size_t>(width),
+              kWhite);
 }
 
 }  // namespace
 
 bool BitmapImage::LoadFromFile(const char* path) {
+    return LoadFromFile(path, Reading::kContract);
+}
+
+bool BitmapImage::LoadFromFile(const char* path, Reading reading) {
     const OwnedStream stream = Open(path, "rb");
     auto reject = [this] {
         Resize(1, 1);
@@ -96,7 +107,7 @@ bool BitmapImage::LoadFromFile(const char* path) {
     if (stream == nullptr) {
         return reject();
     }
-    const Preamble preamble = ReadPreamble(stream.get());
+    const Preamble preamble = ReadPreamble(stream.get(), reading);
     const BitmapFormat& format = preamble.format;
     if (preamble.outcome == PreambleOutcome::kNotBitmap) {
         return false;

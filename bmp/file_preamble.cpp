@@ -23,19 +23,31 @@ void ReadColourTable(BitmapFormat& format, const PreambleExtent& extent, Stream*
     }
 }
 
-// The masks of a 16-bit file that stores its own; without them the format's 5-5-5 stays.
-// Each is stored in 32 bits, of which the high half is dropped.
-void ReadMasks(BitmapFormat& format, Stream* stream) {
-    for (std::uint16_t& mask : format.masks) {
-        std::uint16_t highHalf = 0;
+// The masks of a file that stores its own; without them the format's 5-5-5 stays. Each is
+// stored in 32 bits; the contract's reading drops the high half.
+void ReadMasks(BitmapFormat& format, std::int64_t maskBytes, Reading reading, Stream* stream) {
+    for (std::int64_t i = 0; i < maskBytes / 4; ++i) {
+        std::uint32_t& mask = format.masks[i];
         ReadChecked(&mask, sizeof mask, 1, stream);
-        ReadChecked(&highHalf, sizeof highHalf, 1, stream);
+        if (reading == Reading::kContract) {
+            mask &= 0xFFFF;
+        }
     }
+}
+
+// Full reading: how many bytes of masks follow the 40-byte header. A header of 56 bytes or
+// more holds the alpha mask too.
+std::int64_t FullReadingMaskBytes(const InfoHeader& info) {
+    if (info.biCompression == BI_ALPHABITFIELDS ||
+        (info.biCompression == BI_BITFIELDS && info.biSize >= 56)) {
+        return 16;
+    }
+    return info.biCompression == BI_BITFIELDS ? 12 : 0;
 }
 
 }  // namespace
 
-PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info) {
+PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info, Reading reading) {
     PreambleExtent extent;
     const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
     std::int64_t gapBytes = offBits - kFileHeaderBytes - kInfoHeaderBytes;
@@ -50,6 +62,9 @@ PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info) {
         extent.headerTail =
             extent.tableEntries > 0 ? tableStart - kFileHeaderBytes - kInfoHeaderBytes : 0;
         gapBytes = offBits - tableStart - 4 * fullTable;
+    } else if (reading == Reading::kFull) {
+        extent.maskBytes = FullReadingMaskBytes(info);
+        gapBytes -= extent.maskBytes;
     } else if (info.biBitCount == 16 && info.biCompression == BI_BITFIELDS) {
         extent.maskBytes = 12;
         gapBytes -= extent.maskBytes;
@@ -58,7 +73,7 @@ PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info) {
     return extent;
 }
 
-Preamble ReadPreamble(Stream* stream) {
+Preamble ReadPreamble(Stream* stream, Reading reading) {
     Preamble found;
     FileHeader fileHeader;
     bool headersWhole = ReadChecked(&fileHeader.bfType, sizeof fileHeader.bfType, 1, stream);
@@ -76,18 +91,27 @@ Preamble ReadPreamble(Stream* stream) {
     found.headersWhole = true;
     format.xPelsPerMeter = info.biXPelsPerMeter;
     format.yPelsPerMeter = info.biYPelsPerMeter;
-    if (FindHeaderProblem(info) != HeaderProblem::kNone) {
+    if (FindHeaderProblem(info, reading) != HeaderProblem::kNone) {
         return found;
     }
     format.width = info.biWidth;
-    format.height = info.biHeight;
+    format.topDown = info.biHeight < 0;
+    format.height = format.topDown ? -info.biHeight : info.biHeight;
     format.depth = info.biBitCount;
+    format.scaledChannels = reading == Reading::kFull;
 
-    const PreambleExtent extent = ExtentOf(fileHeader, info);
+    const PreambleExtent extent = ExtentOf(fileHeader, info, reading);
     if (IsIndexedDepth(format.depth)) {
         ReadColourTable(format, extent, stream);
-    } else if (format.depth == 16 && info.biCompression != BI_RGB) {
-        ReadMasks(format, stream);
+    } else if (extent.maskBytes > 0) {
+        ReadMasks(format, extent.maskBytes, reading, stream);
+        if (reading == Reading::kFull && !MasksContiguous(format.masks)) {
+            return found;
+        }
+    }
+    if (reading == Reading::kFull && format.depth == 32 && extent.maskBytes == 0) {
+        // Stored blue, green, red and a fourth byte, as the contract reads them.
+        format.scaledChannels = false;
     }
     found.gapBytes = extent.gapBytes;
     found.outcome = PreambleOutcome::kAccepted;

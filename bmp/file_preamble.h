@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bmp/header_checks.h"
 #include "bmp/header_records.h"
 #include "bmp/row_layouts.h"
 #include "export/platform/platform.h"
@@ -23,7 +24,7 @@ enum class PreambleOutcome {
 struct PreambleExtent {
     std::int64_t headerTail = 0;    // of a longer info header, consumed before the table
     std::int32_t tableEntries = 0;  // colour-table entries read
-    std::int64_t maskBytes = 0;     // the three masks of a 16-bit bit-field file
+    std::int64_t maskBytes = 0;     // after the 40-byte header: 12, or 16 with alpha
     std::int64_t gapBytes = 0;      // consumed before the first row
 
     std::int64_t PixelStart() const {
@@ -31,7 +32,8 @@ struct PreambleExtent {
                maskBytes + gapBytes;
     }
 };
-PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info);
+PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info,
+                        Reading reading = Reading::kContract);
 
 // What ReadPreamble found.
 struct Preamble {
@@ -43,8 +45,8 @@ struct Preamble {
     std::int64_t gapBytes = 0;  // accepted: to consume before the first row; 0 or more
 };
 
-// Reads and tests the headers, then the colour table or the masks. The pixel limit is the
-// caller's to apply.
-Preamble ReadPreamble(Stream* stream);
+// Reads and tests the headers by the rules of `reading`, then the colour table or the
+// masks. The pixel limit is the caller's to apply.
+Preamble ReadPreamble(Stream* stream, Reading reading = Reading::kContract);
 
 }  // namespace zoro

@@ -1,22 +1,33 @@
 #include "bmp/header_checks.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "image/bitmap_image.h"
 
 namespace zoro {
 
-HeaderProblem FindHeaderProblem(const InfoHeader& info) noexcept {
+namespace {
+
+bool HasMasks(const InfoHeader& info, Reading reading) {
+    return info.biCompression == BI_BITFIELDS ||
+           (reading == Reading::kFull && info.biCompression == BI_ALPHABITFIELDS);
+}
+
+}  // namespace
+
+HeaderProblem FindHeaderProblem(const InfoHeader& info, Reading reading) noexcept {
+    const bool full = reading == Reading::kFull;
     if (info.biCompression == BI_RLE8) {
         return HeaderProblem::kRle8;
     }
     if (info.biCompression == BI_RLE4) {
         return HeaderProblem::kRle4;
     }
-    if (info.biCompression > BI_BITFIELDS) {
+    if (info.biCompression > BI_BITFIELDS && !HasMasks(info, reading)) {
         return HeaderProblem::kUnknownCompression;
     }
-    if (info.biCompression == BI_BITFIELDS && info.biBitCount != 16) {
+    if (HasMasks(info, reading) && !(info.biBitCount == 16 || (full && info.biBitCount == 32))) {
         return HeaderProblem::kBitFieldsDepth;
     }
     if (!IsSupportedDepth(info.biBitCount)) {
@@ -25,13 +36,27 @@ HeaderProblem FindHeaderProblem(const InfoHeader& info) noexcept {
     if (info.biWidth <= 0) {
         return HeaderProblem::kWidth;
     }
-    if (info.biHeight <= 0) {
+    if (full ? info.biHeight == 0 || info.biHeight == INT32_MIN : info.biHeight <= 0) {
         return HeaderProblem::kHeight;
     }
     return HeaderProblem::kNone;
 }
 
-HeaderReason DescribeHeaderProblem(HeaderProblem problem, const InfoHeader& info) noexcept {
+bool MasksContiguous(const std::uint32_t masks[4]) noexcept {
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t mask = masks[i];
+        while (mask != 0 && (mask & 1u) == 0) {
+            mask >>= 1;
+        }
+        if ((mask & (mask + 1)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+HeaderReason DescribeHeaderProblem(HeaderProblem problem, const InfoHeader& info,
+                                   Reading reading) noexcept {
     HeaderReason reason{};
     char* text = reason.text;
     const std::size_t room = sizeof reason.text;
@@ -49,9 +74,13 @@ HeaderReason DescribeHeaderProblem(HeaderProblem problem, const InfoHeader& info
                           static_cast<unsigned long>(info.biCompression));
             break;
         case HeaderProblem::kBitFieldsDepth:
-            std::snprintf(text, room,
-                          "bit-field masks are only supported at 16 bits per pixel, not at %u",
-                          static_cast<unsigned>(info.biBitCount));
+            std::snprintf(
+                text, room,
+                reading == Reading::kFull
+                    ? "bit-field masks are only supported at 16 and 32 bits per "
+                      "pixel, not at %u"
+                    : "bit-field masks are only supported at 16 bits per pixel, not at %u",
+                static_cast<unsigned>(info.biBitCount));
             break;
         case HeaderProblem::kUnsupportedDepth:
             std::snprintf(text, room,
@@ -63,7 +92,10 @@ HeaderReason DescribeHeaderProblem(HeaderProblem problem, const InfoHeader& info
                           static_cast<long>(info.biWidth));
             break;
         case HeaderProblem::kHeight:
-            if (info.biHeight < 0) {
+            if (info.biHeight < 0 && reading == Reading::kFull) {
+                std::snprintf(text, room, "the height %ld is out of range",
+                              static_cast<long>(info.biHeight));
+            } else if (info.biHeight < 0) {
                 std::snprintf(text, room,
                               "files stored top row first (negative height) are not supported");
             } else {

@@ -14,6 +14,7 @@ constexpr std::uint32_t BI_RGB = 0;
 constexpr std::uint32_t BI_RLE8 = 1;
 constexpr std::uint32_t BI_RLE4 = 2;
 constexpr std::uint32_t BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
 
 constexpr std::uint16_t kBmpMagic = 19778;           // "BM" as a little-endian 16-bit value
 constexpr std::int32_t kDefaultPelsPerMeter = 3780;  // 96 dots per inch

@@ -302,13 +302,51 @@ void LastWord::Take(const std::uint8_t* last, std::size_t count, std::uint64_t e
     }
 }
 
+MaskedColours::MaskedColours(const std::uint32_t masks[4], std::int32_t bytes) noexcept
+    : red_(ChannelOf(masks[0])),
+      green_(ChannelOf(masks[1])),
+      blue_(ChannelOf(masks[2])),
+      alpha_(ChannelOf(masks[3])),
+      bytes_(bytes) {}
+
+void MaskedColours::Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const {
+    for (std::int32_t x = 0; x < count; ++x, bytes += bytes_) {
+        std::uint32_t word = bytes[0] | (std::uint32_t{bytes[1]} << 8);
+        if (bytes_ == 4) {
+            word |= (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+        }
+        row[x] = Pixel{Scaled(word, blue_), Scaled(word, green_), Scaled(word, red_),
+                       Scaled(word, alpha_)};
+    }
+}
+
+MaskedColours::Channel MaskedColours::ChannelOf(std::uint32_t mask) {
+    if (mask == 0) {
+        return {0, 0, 0};
+    }
+    unsigned shift = 0;
+    while (((mask >> shift) & 1u) == 0) {
+        ++shift;
+    }
+    const std::uint32_t top = mask >> shift;
+    return {mask, shift, top};
+}
+
 StoredRowUnpacker::StoredRowUnpacker(const BitmapFormat& format) noexcept
     : depth_(format.depth),
-      words_(format.masks[0], format.masks[1], format.masks[2]),
+      masked_(format.scaledChannels && (format.depth == 16 || format.depth == 32)),
+      words_(static_cast<std::uint16_t>(format.masks[0]),
+             static_cast<std::uint16_t>(format.masks[1]),
+             static_cast<std::uint16_t>(format.masks[2])),
+      masks_(format.masks, format.depth / 8),
       indexed_(format, IsIndexedDepth(format.depth) ? format.depth : 8) {}
 
 void StoredRowUnpacker::Unpack(const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,
                                Pixel* row) const {
+    if (masked_) {
+        masks_.Unpack(bytes, count, row);
+        return;
+    }
     switch (depth_) {
         case 16:
             words_.Unpack(bytes, count, row);

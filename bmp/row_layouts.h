@@ -109,6 +109,36 @@ class WordColours {
     Channel red_, green_, blue_;
 };
 
+// ---- 16 and 32 bits with any masks, full reading ----
+
+// Little-endian words of `bytes` (2 or 4) whose channels lie under contiguous masks; a
+// channel of n bits with value v becomes v * 255 / (2^n - 1), rounded down, and a channel
+// without a mask is 0.
+class MaskedColours {
+  public:
+    MaskedColours(const std::uint32_t masks[4], std::int32_t bytes) noexcept;
+
+    void Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const;
+
+  private:
+    struct Channel {
+        std::uint32_t mask;
+        unsigned shift;
+        std::uint32_t top;  // 2^n - 1, 0 for no mask
+    };
+    static Channel ChannelOf(std::uint32_t mask);
+    std::uint8_t Scaled(std::uint32_t word, const Channel& channel) const {
+        if (channel.top == 0) {
+            return 0;
+        }
+        const std::uint64_t v = (word & channel.mask) >> channel.shift;
+        return static_cast<std::uint8_t>(v * 255 / channel.top);
+    }
+
+    Channel red_, green_, blue_, alpha_;
+    std::int32_t bytes_;
+};
+
 // The one way from a stored row of a format to its pixels, for the reader and the crop:
 // the format's layout picks the routine.
 class StoredRowUnpacker {
@@ -125,7 +155,9 @@ class StoredRowUnpacker {
 
   private:
     std::int32_t depth_;
+    bool masked_;  // 16 and 32 bits of the full reading
     WordColours words_;
+    MaskedColours masks_;
     IndexedRowUnpacker indexed_;
 };
 

@@ -17,6 +17,12 @@ constexpr bool IsIndexedDepth(std::int32_t depth) {
     return depth == 1 || depth == 4 || depth == 8;
 }
 
+// The two sets of rules a file is read by. The contract's are those of the module and the
+// default of LoadFromFile. The full reading also takes what common writers make: rows
+// stored top row first, and bit-field masks at 16 and 32 bits with or without alpha,
+// whose channels are scaled to the whole 0 to 255 range.
+enum class Reading { kContract, kFull };
+
 // Stored bytes of a row: whole bytes of pixels, then padding up to a multiple of 4.
 inline std::int64_t StoredRowBytes(std::int64_t width, std::int64_t depth) {
     const std::int64_t pixelBytes = (width * depth + 7) / 8;
@@ -29,9 +35,14 @@ struct BitmapFormat {
     std::int32_t depth = 24;
     // 1, 4 and 8 bits: the colour table, TableEntries() of it.
     Pixel table[256] = {};
-    // 16 bits: the red, green and blue masks words are read with; without masks of its own
-    // a file is 5-5-5. The writer always stores 5-6-5.
-    std::uint16_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    // 16 and 32 bits: the red, green, blue and alpha masks words are read with; without
+    // masks of its own a 16-bit file is 5-5-5. The writer always stores 5-6-5.
+    std::uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};
+    // Each masked channel scaled to 0..255 (v * 255 / (2^n - 1)), rather than times 8 as
+    // the contract's 16-bit rule has it; 32 bits are masked only when this is set.
+    bool scaledChannels = false;
+    // The rows are stored top row first.
+    bool topDown = false;
     // Pixels per metre; 0 means unset.
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;

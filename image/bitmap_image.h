@@ -91,6 +91,9 @@ class BitmapImage {
     // ---- BMP files ----
 
     bool LoadFromFile(const char* path);
+    // The same by the rules of `reading` (bmp/header_checks.h); the one above is the
+    // contract's.
+    bool LoadFromFile(const char* path, Reading reading);
     bool SaveToFile(const char* path);
     // The same, with the reason for a false result: the step that failed and the system's
     // error number.

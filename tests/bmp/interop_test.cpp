@@ -318,24 +318,6 @@ TEST_P(Interop, FilesThePeerWritesLoadWithThePeersColoursOrAreTurnedAway) {
     }
 }
 
-// Rows reversed and the height negated: the same picture, stored top row first.
-Bytes TopDown(const Bytes& bottomUp) {
-    const std::uint32_t offBits = Get32(bottomUp, 10);
-    const auto height = static_cast<std::int32_t>(Get32(bottomUp, 22));
-    const std::size_t stride = (bottomUp.size() - offBits) / static_cast<std::size_t>(height);
-    Bytes out(bottomUp.begin(), bottomUp.begin() + static_cast<std::ptrdiff_t>(offBits));
-    for (std::int32_t row = height - 1; row >= 0; --row) {
-        const auto start = bottomUp.begin() + static_cast<std::ptrdiff_t>(
-                                                  offBits + stride * static_cast<std::size_t>(row));
-        out.insert(out.end(), start, start + static_cast<std::ptrdiff_t>(stride));
-    }
-    const auto negated = static_cast<std::uint32_t>(-height);
-    for (int i = 0; i < 4; ++i) {
-        out[22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(negated >> (8 * i));
-    }
-    return out;
-}
-
 TEST_P(Interop, AFileStoredTopRowFirstIsReadByThePeerAndTurnedAwayByUs) {
     BitmapImage image;
     Paint(image, 24, 5, 3);
@@ -354,6 +336,74 @@ TEST_P(Interop, AFileStoredTopRowFirstIsReadByThePeerAndTurnedAwayByUs) {
     EXPECT_EQ(loaded.Height(), 1);
     EXPECT_EQ(loaded.XPelsPerMeter(), 1111);
     EXPECT_EQ(loaded.YPelsPerMeter(), 2222);
+}
+
+// The full reading against Pillow's decoding of the files ImageMagick writes by default,
+// each also stored top row first: the same colours, and the alpha of the 32-bit file.
+TEST(FullReadingInterop, FilesImageMagickWritesLoadWithPillowsColours) {
+    if (!HaveImageMagick() || PillowPython().empty()) {
+        GTEST_SKIP() << "needs ImageMagick (" << kConvert << ") and Python with Pillow";
+    }
+    TempDir dir;
+    BitmapImage source;
+    Paint(source, 24, 7, 5);
+    const std::string sourcePath = dir.File("source.ppm");
+    WritePpm(sourcePath, source);
+    struct Made {
+        const char* what;
+        std::string options;  // before the output, whose format ends them
+        bool alpha;
+    } made[] = {
+        {"32 bits with alpha", "-alpha set -channel A -fx i/w +channel BMP:", true},
+        {"16 bits 5-6-5", "-define bmp:subtype=RGB565 BMP:", false},
+        {"16 bits 5-5-5", "-define bmp:subtype=RGB555 BMP:", false},
+        {"24 bits", "BMP3:", false},
+        {"8 bits", "-type palette -compress none BMP3:", false},
+        {"1 bit", "-type bilevel BMP3:", false},
+    };
+    std::vector<std::string> files;
+    std::string names;
+    for (const Made& m : made) {
+        const std::string format = m.options.substr(m.options.rfind(' ') + 1);
+        const std::string options = m.options.substr(0, m.options.size() - format.size());
+        const std::string bottomUp = dir.File("made-" + std::to_string(files.size()) + ".bmp");
+        ASSERT_TRUE(RunQuietly(std::string(kConvert) + " " + Quoted(sourcePath) + " " + options +
+                               Quoted(format + bottomUp)))
+            << m.what;
+        const std::string topDown = bottomUp + ".top-down.bmp";
+        WriteBytes(topDown, TopDown(ReadBytes(bottomUp)));
+        for (const std::string& file : {bottomUp, topDown}) {
+            files.push_back(file);
+            names += " " + Quoted(file);
+        }
+    }
+    // Pillow's pixels as red, green, blue and alpha bytes, top row first.
+    ASSERT_TRUE(RunQuietly(PillowPython() +
+                           " -c 'import sys; from PIL import Image\n"
+                           "for name in sys.argv[1:]: open(name + \".rgba\", \"wb\").write("
+                           "Image.open(name).convert(\"RGBA\").tobytes())'" +
+                           names));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Made& m = made[i / 2];
+        SCOPED_TRACE(std::string(m.what) + (i % 2 == 1 ? ", top-down" : ""));
+        BitmapImage image;
+        ASSERT_TRUE(image.LoadFromFile(files[i].c_str(), Reading::kFull));
+        ASSERT_EQ(image.Width(), 7);
+        ASSERT_EQ(image.Height(), 5);
+        const Bytes pillow = ReadBytes(files[i] + ".rgba");
+        ASSERT_EQ(pillow.size(), 7u * 5u * 4u);
+        for (std::int32_t y = 0; y < 5; ++y) {
+            for (std::int32_t x = 0; x < 7; ++x) {
+                const std::uint8_t* want = &pillow[4 * static_cast<std::size_t>(7 * y + x)];
+                const Pixel got = image.PixelValue(x, y);
+                EXPECT_EQ((Bytes{got.red, got.green, got.blue}), (Bytes{want[0], want[1], want[2]}))
+                    << x << "," << y;
+                if (m.alpha) {
+                    EXPECT_EQ(got.alpha, want[3]) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Interop, ::testing::Values(Peer::kImageMagick, Peer::kPillow),

@@ -205,4 +205,29 @@ inline Bmp24File ParseBmp24(const Bytes& bytes) {
     return file;
 }
 
+// The same picture stored top row first: the rows of a bottom-up file reversed and its
+// height negated. Bytes after the pixel rows stay where they are.
+inline Bytes TopDown(const Bytes& bottomUp) {
+    const std::uint32_t offBits = Get32(bottomUp, 10);
+    const auto width = static_cast<std::int32_t>(Get32(bottomUp, 18));
+    const auto height = static_cast<std::int32_t>(Get32(bottomUp, 22));
+    const auto stride = static_cast<std::size_t>(
+        PaddedRowBytes(width, static_cast<std::int64_t>(Get16(bottomUp, 28))));
+    Bytes out(bottomUp.begin(), bottomUp.begin() + static_cast<std::ptrdiff_t>(offBits));
+    for (std::int32_t row = height - 1; row >= 0; --row) {
+        const auto start = bottomUp.begin() + static_cast<std::ptrdiff_t>(
+                                                  offBits + stride * static_cast<std::size_t>(row));
+        out.insert(out.end(), start, start + static_cast<std::ptrdiff_t>(stride));
+    }
+    out.insert(out.end(),
+               bottomUp.begin() +
+                   static_cast<std::ptrdiff_t>(offBits + stride * static_cast<std::size_t>(height)),
+               bottomUp.end());
+    const auto negated = static_cast<std::uint32_t>(-height);
+    for (int i = 0; i < 4; ++i) {
+        out[22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(negated >> (8 * i));
+    }
+    return out;
+}
+
 }  // namespace zoro
