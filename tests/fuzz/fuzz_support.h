@@ -98,7 +98,9 @@ inline bool DeclaresMoreThan(const std::uint8_t* file, std::size_t size, std::in
         }
         return static_cast<std::int32_t>(value);
     };
-    return std::int64_t{field(18)} * field(22) > limit;
+    // A negative height is a grid stored top row first, as large as its magnitude.
+    const std::int64_t height = field(22);
+    return std::int64_t{field(18)} * (height < 0 ? -height : height) > limit;
 }
 
 }  // namespace zoro::fuzz

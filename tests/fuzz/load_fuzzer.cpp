@@ -1,6 +1,7 @@
-// Loads any bytes as a BMP file. The image must come out whole and within the grid limit,
-// in one of the states the reader allows, and a small image must survive a save and a
-// load at its depth with its colours.
+// Loads any bytes as a BMP file, by the contract's rules and by the full reading. The
+// image must come out whole and within the grid limit, in one of the states the reader
+// allows, and a small image must survive a save and a load at its depth with its colours.
+// Where both readings take a file, they agree on every pixel but at 16 bits.
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
@@ -45,6 +46,29 @@ void CheckRoundTrip(BitmapImage& image) {
     }
 }
 
+// The checks every load passes; true when the image was loaded. The round trip holds for
+// the contract's colours, whose 16-bit levels are multiples of 8.
+bool CheckLoaded(BitmapImage& image, bool loaded, bool roundTrip) {
+    ZORO_FUZZ_CHECK(image.Width() >= 1 && image.Height() >= 1);
+    ZORO_FUZZ_CHECK(std::int64_t{image.Width()} * image.Height() <= zoro::kMaxPixelCount);
+    ZORO_FUZZ_CHECK(IsDepth(image.Depth()));
+    ZORO_FUZZ_CHECK(image.HasPalette() == (image.Depth() <= 8));
+    if (!loaded) {
+        CheckRefused(image);
+        return false;
+    }
+    // Every pixel of the grid is there to be read.
+    unsigned sum = 0;
+    for (std::int32_t y = 0; y < image.Height(); ++y) {
+        sum += image.PixelValue(image.Width() - 1, y).red;
+    }
+    ZORO_FUZZ_CHECK(sum <= 255u * static_cast<unsigned>(image.Height()));
+    if (roundTrip && std::int64_t{image.Width()} * image.Height() <= 4096) {
+        CheckRoundTrip(image);
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,23 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BitmapImage image;
     image.SetPelsPerMeter(11, 12);
     const bool loaded = image.LoadFromFile(source.Path());
-
-    ZORO_FUZZ_CHECK(image.Width() >= 1 && image.Height() >= 1);
-    ZORO_FUZZ_CHECK(std::int64_t{image.Width()} * image.Height() <= zoro::kMaxPixelCount);
-    ZORO_FUZZ_CHECK(IsDepth(image.Depth()));
-    ZORO_FUZZ_CHECK(image.HasPalette() == (image.Depth() <= 8));
-    if (!loaded) {
-        CheckRefused(image);
-        return 0;
+    BitmapImage full;
+    if (CheckLoaded(full, full.LoadFromFile(source.Path(), zoro::Reading::kFull), false) &&
+        loaded && image.Depth() != 16) {
+        ZORO_FUZZ_CHECK(full.Width() == image.Width() && full.Height() == image.Height());
+        for (std::int32_t y = 0; y < image.Height(); ++y) {
+            for (std::int32_t x = 0; x < image.Width(); ++x) {
+                ZORO_FUZZ_CHECK(full.PixelValue(x, y) == image.PixelValue(x, y));
+            }
+        }
     }
-    // Every pixel of the grid is there to be read.
-    unsigned sum = 0;
-    for (std::int32_t y = 0; y < image.Height(); ++y) {
-        sum += image.PixelValue(image.Width() - 1, y).red;
-    }
-    ZORO_FUZZ_CHECK(sum <= 255u * static_cast<unsigned>(image.Height()));
-    if (std::int64_t{image.Width()} * image.Height() <= 4096) {
-        CheckRoundTrip(image);
-    }
+    CheckLoaded(image, loaded, true);
     return 0;
 }

@@ -125,7 +125,20 @@ int main(int argc, char** argv) {
         Bytes offset = file;
         Put32(offset, 10, 57);
         corpus.AddFile(name + "-offset57", offset);
+        // The same rows stored top row first, which the full reading takes.
+        Bytes topDown = file;
+        Put32(topDown, 22, static_cast<std::uint32_t>(-2));
+        corpus.AddFile(name + "-top-down", topDown);
     }
+
+    // 32 bits with bit fields, 10-10-10 and alpha in a 56-byte header, for the full reading.
+    Bytes masked32 = WithLongerInfoHeader(Written(32, 3, 2, scratch), 56);
+    Put32(masked32, 30, 3);
+    Put32(masked32, 54, 0x3FF00000);
+    Put32(masked32, 58, 0x000FFC00);
+    Put32(masked32, 62, 0x000003FF);
+    Put32(masked32, 66, 0xC0000000);
+    corpus.AddFile("d32-fields-56", masked32);
 
     // A 16-bit file without masks (5-5-5) and a gap before its pixels.
     Bytes plain16 = Written(16, 3, 2, scratch);
