@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ std::string CompressionName(std::uint32_t compression) {
             return "BI_RLE4";
         case BI_BITFIELDS:
             return "BI_BITFIELDS, colour masks";
+        case 4:
+            return "BI_JPEG";
+        case 5:
+            return "BI_PNG";
+        case BI_ALPHABITFIELDS:
+            return "BI_ALPHABITFIELDS, colour and alpha masks";
         default:
             return "unknown";
     }
@@ -73,16 +80,24 @@ std::string MagicText(std::uint16_t magic) {
     return text;
 }
 
-// The first line: size, depth and kind.
+std::string PerPixel(unsigned bits) {
+    return std::to_string(bits) + (bits == 1 ? " bit per pixel" : " bits per pixel");
+}
+
+// The first line: size, depth and kind. A negative height is a picture stored top row
+// first, shown as its height and "top-down".
 std::string Summary(const std::string& path, const InfoHeader& info) {
-    char line[160];
+    char line[200];
     if (IsCoreHeader(info)) {
         const CoreHeader core = CoreHeaderOf(info);
-        std::snprintf(line, sizeof line, ": %u x %u pixels, %u bits per pixel, OS/2 1.x bitmap",
-                      core.bcWidth, core.bcHeight, core.bcBitCount);
+        std::snprintf(line, sizeof line, ": %u x %u pixels, %s, OS/2 1.x bitmap", core.bcWidth,
+                      core.bcHeight, PerPixel(core.bcBitCount).c_str());
     } else {
-        std::snprintf(line, sizeof line, ": %d x %d pixels, %u bits per pixel, %s", info.biWidth,
-                      info.biHeight, info.biBitCount, CompressionName(info.biCompression).c_str());
+        const bool topDown = info.biHeight < 0 && info.biHeight != INT32_MIN;
+        std::snprintf(line, sizeof line, ": %d x %d pixels%s, %s, %s", info.biWidth,
+                      topDown ? -info.biHeight : info.biHeight, topDown ? ", top-down" : "",
+                      PerPixel(info.biBitCount).c_str(),
+                      CompressionName(info.biCompression).c_str());
     }
     return path + line;
 }

@@ -295,6 +295,38 @@ TEST_F(BmptoolTest, InfoPrintsEveryHeaderField) {
                                "  biClrImportant   0\n");
 }
 
+// The first line says what the file holds: a top-down file by its height, one bit in the
+// singular, the compression by its name.
+TEST_F(BmptoolTest, InfoSummarisesWhatTheFileHolds) {
+    struct Case {
+        const char* what;
+        std::int32_t height;
+        std::uint16_t depth;
+        std::uint32_t compression;
+        const char* summary;
+    } cases[] = {
+        {"top-down", -2, 24, 0,
+         ": 3 x 2 pixels, top-down, 24 bits per pixel, BI_RGB, uncompressed"},
+        {"one bit", 2, 1, 0, ": 3 x 2 pixels, 1 bit per pixel, BI_RGB, uncompressed"},
+        {"alpha masks", 2, 32, 6,
+         ": 3 x 2 pixels, 32 bits per pixel, BI_ALPHABITFIELDS, colour and alpha masks"},
+        {"JPEG inside", 2, 24, 4, ": 3 x 2 pixels, 24 bits per pixel, BI_JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpHeaders headers;
+        headers.width = 3;
+        headers.height = c.height;
+        headers.bitCount = c.depth;
+        headers.compression = c.compression;
+        Bytes bytes = headers.ToBytes();
+        bytes.resize(bytes.size() + 64);
+        WriteBytes(source_, bytes);
+        const Outcome outcome = Run({"info", source_});
+        EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), source_ + c.summary);
+    }
+}
+
 TEST_F(BmptoolTest, InfoAsJsonListsEachReadableFileAndReportsTheOthers) {
     const std::string quoted = dir_.File("say \"hi\".bmp");
     WriteBytes(quoted, BuildBmp24(Picture()));
