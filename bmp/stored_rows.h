@@ -15,8 +15,9 @@ struct StoredRows {
     std::int32_t rows;       // biHeight
 };
 
-// For headers that FindHeaderProblem accepts. The colour table, the masks and the gap
-// before the pixels are counted exactly as the reader consumes them.
+// For headers that FindHeaderProblem accepts by the contract's rules. The colour table,
+// the masks and the gap before the pixels are counted exactly as the contract's reading
+// consumes them; the full reading's top-down rows and 32-bit masks are not counted here.
 StoredRows StoredRowsOf(const FileHeader& file, const InfoHeader& info) noexcept;
 
 // The rows that a file of `fileBytes` bytes holds in full, from 0 to `rows`.

@@ -20,7 +20,8 @@ constexpr bool IsIndexedDepth(std::int32_t depth) {
 // The two sets of rules a file is read by. The contract's are those of the module and the
 // default of LoadFromFile. The full reading also takes what common writers make: rows
 // stored top row first, and bit-field masks at 16 and 32 bits with or without alpha,
-// whose channels are scaled to the whole 0 to 255 range.
+// whose channels are scaled to the whole 0 to 255 range. It refuses one file the contract
+// takes: 16-bit masks with gaps in them, which have no channel value to scale.
 enum class Reading { kContract, kFull };
 
 // Stored bytes of a row: whole bytes of pixels, then padding up to a multiple of 4.

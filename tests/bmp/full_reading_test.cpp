@@ -3,6 +3,7 @@
 // it still turns away. The contract's own behaviour is tested in bmp_reader_test.cpp.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ class FullReading : public ::testing::Test {
     TempDir dir_;
     int files_ = 0;
 };
+
+// Headers alone of a `depth`-bit file 1024 pixels wide and `height` high.
+Bytes Headers(std::uint16_t depth, std::int32_t height) {
+    BmpHeaders headers;
+    headers.width = 1024;
+    headers.height = height;
+    headers.bitCount = depth;
+    return headers.ToBytes();
+}
 
 // One pixel stored as a `depth`-bit word under `masks`.
 Bytes MaskedPixel(std::uint16_t depth, std::uint32_t compression, std::vector<std::uint32_t> masks,
@@ -114,6 +124,42 @@ TEST_F(FullReading, MaskedChannelsAreScaledToTheWholeRange) {
     }
 }
 
+// Masks follow the 40 bytes of the info header whatever its size; a header of 56 bytes or
+// more holds the alpha mask too, and the rows start at the offset, or after the masks
+// where the offset points inside them.
+TEST_F(FullReading, MasksInLongerHeadersAndTheRowsAfterThem) {
+    struct Case {
+        const char* what;
+        std::uint32_t infoSize;
+        std::uint32_t offBits;
+        std::uint32_t dataOffset;
+        Pixel expected;
+    } cases[] = {
+        {"52-byte header: no alpha mask", 52, 66, 66, {0x30, 0x20, 0x10, 0}},
+        {"56-byte header: the alpha mask", 56, 70, 70, {0x30, 0x20, 0x10, 0x40}},
+        {"108-byte header", 108, 122, 122, {0x30, 0x20, 0x10, 0x40}},
+        {"124-byte header and a gap", 124, 150, 150, {0x30, 0x20, 0x10, 0x40}},
+        {"an offset inside the masks", 124, 60, 70, {0x30, 0x20, 0x10, 0x40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpHeaders headers;
+        headers.infoSize = c.infoSize;
+        headers.bitCount = 32;
+        headers.compression = 3;
+        headers.offBits = c.offBits;
+        Bytes bytes = headers.ToBytes();
+        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) {
+            Put32(bytes, mask);
+        }
+        bytes.resize(c.dataOffset, 0xCC);
+        Put32(bytes, 0x40102030);
+        BitmapImage image;
+        ASSERT_TRUE(Load(bytes, image));
+        EXPECT_EQ(image.PixelValue(0, 0), c.expected);
+    }
+}
+
 TEST_F(FullReading, WhatItStillTurnsAwayGivesTheResetAndAReason) {
     struct Case {
         const char* what;
@@ -125,6 +171,9 @@ TEST_F(FullReading, WhatItStillTurnsAwayGivesTheResetAndAReason) {
          "bit-field masks are only supported at 16 and 32 bits per pixel, not at 24"},
         {"run-length compression", MaskedPixel(8, 1, {}, 0), "RLE8 compression is not supported"},
         {"a compression of its own", MaskedPixel(24, 4, {}, 0), "compression 4 is not supported"},
+        {"a height of 0", Headers(24, 0), "the height is 0"},
+        {"the lowest height", Headers(24, INT32_MIN), "the height -2147483648 is out of range"},
+        {"more pixels than an image holds, top-down", Headers(24, -(1 << 20)), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,8 +186,8 @@ TEST_F(FullReading, WhatItStillTurnsAwayGivesTheResetAndAReason) {
             info.biSize = Get32(c.bytes, 14);
             info.biBitCount = static_cast<std::uint16_t>(Get16(c.bytes, 28));
             info.biCompression = Get32(c.bytes, 30);
-            info.biWidth = 1;
-            info.biHeight = 1;
+            info.biWidth = static_cast<std::int32_t>(Get32(c.bytes, 18));
+            info.biHeight = static_cast<std::int32_t>(Get32(c.bytes, 22));
             const HeaderProblem problem = FindHeaderProblem(info, Reading::kFull);
             EXPECT_STREQ(DescribeHeaderProblem(problem, info, Reading::kFull).text, c.reason);
         }
@@ -148,7 +197,7 @@ TEST_F(FullReading, WhatItStillTurnsAwayGivesTheResetAndAReason) {
 // Rows a cut file does not hold whole are white, whichever way it is stored and at every
 // depth; the contract's last-word rule for 16 bits is its own.
 TEST_F(FullReading, RowsACutFileDoesNotHoldAreWhite) {
-    for (std::int32_t depth : {8, 16, 24}) {
+    for (std::int32_t depth : {1, 4, 8, 16, 24, 32}) {
         for (const bool topDown : {false, true}) {
             SCOPED_TRACE(std::to_string(depth) + (topDown ? " bits, top-down" : " bits"));
             BitmapImage picture;

@@ -84,8 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.SetPelsPerMeter(11, 12);
     const bool loaded = image.LoadFromFile(source.Path());
     BitmapImage full;
-    if (CheckLoaded(full, full.LoadFromFile(source.Path(), zoro::Reading::kFull), false) &&
-        loaded && image.Depth() != 16) {
+    const bool fullLoaded =
+        CheckLoaded(full, full.LoadFromFile(source.Path(), zoro::Reading::kFull), false);
+    // The full reading takes whatever the contract takes, but 16-bit masks with gaps.
+    if (loaded && image.Depth() != 16) {
+        ZORO_FUZZ_CHECK(fullLoaded);
         ZORO_FUZZ_CHECK(full.Width() == image.Width() && full.Height() == image.Height());
         for (std::int32_t y = 0; y < image.Height(); ++y) {
             for (std::int32_t x = 0; x < image.Width(); ++x) {
