@@ -98,9 +98,11 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
     format.topDown = info.biHeight < 0;
     format.height = format.topDown ? -info.biHeight : info.biHeight;
     format.depth = info.biBitCount;
-    format.scaledChannels = reading == Reading::kFull;
 
     const PreambleExtent extent = ExtentOf(fileHeader, info, reading);
+    // 32 bits without masks are blue, green, red and a fourth byte, as the contract reads.
+    format.scaledChannels = reading == Reading::kFull &&
+                            (format.depth == 16 || (format.depth == 32 && extent.maskBytes > 0));
     if (IsIndexedDepth(format.depth)) {
         ReadColourTable(format, extent, stream);
     } else if (extent.maskBytes > 0) {
@@ -108,10 +110,6 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
         if (reading == Reading::kFull && !MasksContiguous(format.masks)) {
             return found;
         }
-    }
-    if (reading == Reading::kFull && format.depth == 32 && extent.maskBytes == 0) {
-        // Stored blue, green, red and a fourth byte, as the contract reads them.
-        format.scaledChannels = false;
     }
     found.gapBytes = extent.gapBytes;
     found.outcome = PreambleOutcome::kAccepted;

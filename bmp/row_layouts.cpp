@@ -321,24 +321,35 @@ void MaskedColours::Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel*
 }
 
 MaskedColours::Channel MaskedColours::ChannelOf(std::uint32_t mask) {
+    Channel channel;
     if (mask == 0) {
-        return {0, 0, 0};
+        return channel;
     }
-    unsigned shift = 0;
-    while (((mask >> shift) & 1u) == 0) {
-        ++shift;
+    channel.mask = mask;
+    while (((mask >> channel.shift) & 1u) == 0) {
+        ++channel.shift;
     }
-    const std::uint32_t top = mask >> shift;
-    return {mask, shift, top};
+    channel.top = mask >> channel.shift;
+    for (std::uint32_t v = 0; channel.top <= 255 && v <= channel.top; ++v) {
+        channel.levels[v] = static_cast<std::uint8_t>(v * 255 / channel.top);
+    }
+    return channel;
 }
+
+namespace {
+
+// The masks of a format that is not masked: nothing to build a table for.
+constexpr std::uint32_t kNoMasks[4] = {0, 0, 0, 0};
+
+}  // namespace
 
 StoredRowUnpacker::StoredRowUnpacker(const BitmapFormat& format) noexcept
     : depth_(format.depth),
-      masked_(format.scaledChannels && (format.depth == 16 || format.depth == 32)),
+      masked_(format.scaledChannels),
       words_(static_cast<std::uint16_t>(format.masks[0]),
              static_cast<std::uint16_t>(format.masks[1]),
              static_cast<std::uint16_t>(format.masks[2])),
-      masks_(format.masks, format.depth / 8),
+      masks_(masked_ ? format.masks : kNoMasks, format.depth / 8),
       indexed_(format, IsIndexedDepth(format.depth) ? format.depth : 8) {}
 
 void StoredRowUnpacker::Unpack(const std::uint8_t* bytes, std::int32_t phase, std::int32_t count,

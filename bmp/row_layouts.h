@@ -121,18 +121,19 @@ class MaskedColours {
     void Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const;
 
   private:
+    // A channel of up to 8 bits (no mask is one of 0 bits) is scaled through a table, so
+    // that a pixel costs no division; a wider one is divided.
     struct Channel {
-        std::uint32_t mask;
-        unsigned shift;
-        std::uint32_t top;  // 2^n - 1, 0 for no mask
+        std::uint32_t mask = 0;
+        unsigned shift = 0;
+        std::uint32_t top = 0;  // 2^n - 1
+        std::uint8_t levels[256] = {};
     };
     static Channel ChannelOf(std::uint32_t mask);
-    std::uint8_t Scaled(std::uint32_t word, const Channel& channel) const {
-        if (channel.top == 0) {
-            return 0;
-        }
-        const std::uint64_t v = (word & channel.mask) >> channel.shift;
-        return static_cast<std::uint8_t>(v * 255 / channel.top);
+    static std::uint8_t Scaled(std::uint32_t word, const Channel& channel) {
+        const std::uint32_t v = (word & channel.mask) >> channel.shift;
+        return channel.top <= 255 ? channel.levels[v]
+                                  : static_cast<std::uint8_t>(std::uint64_t{v} * 255 / channel.top);
     }
 
     Channel red_, green_, blue_, alpha_;

@@ -1,6 +1,7 @@
 // What a picture's pixels are, apart from the pixels themselves: size, depth, colour table,
-// the masks of 16-bit words and resolution. The reader reports a file's format in it, the
-// writer and the crop write from it, and every BitmapImage holds one for itself.
+// the masks of 16- and 32-bit words, how the rows are stored, and resolution. The reader reports a
+// file's format in it, the writer and the crop write from it, and every BitmapImage holds one for
+// itself.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,8 @@ struct BitmapFormat {
     // 16 and 32 bits: the red, green, blue and alpha masks words are read with; without
     // masks of its own a 16-bit file is 5-5-5. The writer always stores 5-6-5.
     std::uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};
-    // Each masked channel scaled to 0..255 (v * 255 / (2^n - 1)), rather than times 8 as
-    // the contract's 16-bit rule has it; 32 bits are masked only when this is set.
+    // 16 and 32 bits, full reading: each masked channel scaled to 0..255
+    // (v * 255 / (2^n - 1)), rather than times 8 as the contract's 16-bit rule has it.
     bool scaledChannels = false;
     // The rows are stored top row first.
     bool topDown = false;

@@ -50,35 +50,17 @@ bool Flush(Stream* stream) {
     return true;
 }
 
-// Makes room for `bytes` in the temporary, reserving it where the file system can and
-// writing zeros where it cannot, or under a test's limit.
-void TryFilling(os::WriteTarget& target, std::uint64_t bytes) {
-    long long room = WriteLimitForTesting();
-    if (room < 0) {
-        if (os::Reserve(target.handle, bytes)) {
-            return;
-        }
-        if (!os::NotSupported(os::LastSystemError())) {
-            os::Fail(target, FileStep::kWrite);
-            return;
-        }
-    }
+// Writes `bytes` zeros through WriteToFile, within any room a test left the stream.
+void WriteZeros(Stream* stream, std::uint64_t bytes) {
     static const unsigned char zeros[4096] = {};
     while (bytes > 0) {
-        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, sizeof zeros));
-        if (room >= 0 && static_cast<unsigned long long>(room) < piece) {
-            piece = static_cast<std::size_t>(room);
-        }
-        const long long put = piece == 0 ? -1 : os::WriteSome(target.handle, zeros, piece);
+        const long long put = WriteToFile(
+            stream, zeros, static_cast<std::size_t>(std::min<std::uint64_t>(bytes, sizeof zeros)));
         if (put <= 0) {
-            if (piece == 0) {
-                os::SetNoSpaceError();
-            }
-            os::Fail(target, FileStep::kWrite);
+            os::Fail(stream->target, FileStep::kWrite);
             return;
         }
         bytes -= static_cast<std::uint64_t>(put);
-        room -= room >= 0 ? put : 0;
     }
 }
 
@@ -245,20 +227,29 @@ WriteError TryWriting(const char* path, std::uint64_t bytes) noexcept {
     if (path == nullptr || path[0] == '\0') {
         return WriteError{FileStep::kOpen, ENOENT};
     }
-    os::WriteTarget target = os::OpenForWriting(path, true);
-    if (target.handle == os::kNoHandle) {
-        return target.failure;
+    Stream stream;
+    stream.writing = true;
+    stream.room = WriteLimitForTesting();
+    stream.target = os::OpenForWriting(path, true);
+    stream.handle = stream.target.handle;
+    if (stream.handle == os::kNoHandle) {
+        return stream.target.failure;
     }
-    if (target.InPlace()) {
+    if (stream.target.InPlace()) {
         // Most refusals of a device (a full one among them) show in a write of nothing.
-        if (os::WriteSome(target.handle, "", 0) < 0) {
-            os::Fail(target, FileStep::kWrite);
+        if (os::WriteSome(stream.handle, "", 0) < 0) {
+            os::Fail(stream.target, FileStep::kWrite);
         }
-    } else {
-        TryFilling(target, bytes);
+    } else if (stream.room >= 0 || !os::Reserve(stream.handle, bytes)) {
+        // The room is reserved where the file system can, and written where it cannot.
+        if (stream.room < 0 && !os::NotSupported(os::LastSystemError())) {
+            os::Fail(stream.target, FileStep::kWrite);
+        } else {
+            WriteZeros(&stream, bytes);
+        }
     }
-    const WriteError error = target.failure;
-    os::PutInPlace(target, false, nullptr, 0);
+    const WriteError error = stream.target.failure;
+    os::PutInPlace(stream.target, false, nullptr, 0);
     return error;
 }
 
