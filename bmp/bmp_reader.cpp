@@ -39,6 +39,7 @@
 #include "bmp/file_preamble.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
+#include "bmp/run_length_rows.h"
 #include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 
@@ -128,6 +129,17 @@ bool BitmapImage::LoadFromFile(const char* path, Reading reading) {
     // The reader goes strictly in sequence: the gap is read, not seeked over.
     SkipBytes(stream.get(), static_cast<std::uint64_t>(preamble.gapBytes), nullptr, 0,
               Passing::kReadThrough);
+    if (format.runLengths) {
+        RunLengthRows rows(stream.get(), format, 0, format.width - 1, 0, format.height - 1);
+        if (!rows.Allocated()) {
+            return reject();
+        }
+        // Stored bottom row first, always.
+        for (std::int32_t y = format.height - 1; y >= 0; --y) {
+            rows.Next(Row(y));
+        }
+        return true;
+    }
     RowBlockReader rows(stream.get(), static_cast<std::size_t>(format.RowBytes()), format.height);
     if (!rows.Allocated()) {
         return reject();

@@ -35,19 +35,31 @@ void ReadMasks(BitmapFormat& format, std::int64_t maskBytes, Reading reading, St
     }
 }
 
-// Full reading: how many bytes of masks follow the 40-byte header. A header of 56 bytes or
-// more holds the alpha mask too.
-std::int64_t FullReadingMaskBytes(const InfoHeader& info) {
-    if (info.biCompression == BI_ALPHABITFIELDS ||
-        (info.biCompression == BI_BITFIELDS && info.biSize >= 56)) {
+// Full reading: the bytes of masks after the header, which only a 40-byte one has.
+std::int64_t MaskBytesAfter(const InfoHeaderVariant& header) {
+    if (header.info.biSize != kInfoHeaderBytes) {
+        return 0;
+    }
+    if (header.info.biCompression == BI_ALPHABITFIELDS) {
         return 16;
     }
-    return info.biCompression == BI_BITFIELDS ? 12 : 0;
+    return header.info.biCompression == BI_BITFIELDS ? 12 : 0;
+}
+
+// Full reading: the table's entries over grey, so that an index past them is (i, i, i).
+void ReadFullTable(BitmapFormat& format, const PreambleExtent& extent, Stream* stream) {
+    for (int i = 0; i < 256; ++i) {
+        const auto level = static_cast<std::uint8_t>(i);
+        format.table[i] = Pixel{level, level, level, 0};
+    }
+    for (std::int32_t j = 0; j < extent.tableEntries; ++j) {
+        ReadChecked(&format.table[j], static_cast<std::size_t>(extent.entryBytes), 1, stream);
+    }
 }
 
 }  // namespace
 
-PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info, Reading reading) {
+PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info) {
     PreambleExtent extent;
     const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
     std::int64_t gapBytes = offBits - kFileHeaderBytes - kInfoHeaderBytes;
@@ -62,9 +74,6 @@ PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info, Reading 
         extent.headerTail =
             extent.tableEntries > 0 ? tableStart - kFileHeaderBytes - kInfoHeaderBytes : 0;
         gapBytes = offBits - tableStart - 4 * fullTable;
-    } else if (reading == Reading::kFull) {
-        extent.maskBytes = FullReadingMaskBytes(info);
-        gapBytes -= extent.maskBytes;
     } else if (info.biBitCount == 16 && info.biCompression == BI_BITFIELDS) {
         extent.maskBytes = 12;
         gapBytes -= extent.maskBytes;
@@ -72,6 +81,79 @@ PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info, Reading 
     extent.gapBytes = std::max<std::int64_t>(gapBytes, 0);
     return extent;
 }
+
+PreambleExtent FullExtentOf(const FileHeader& file, const InfoHeaderVariant& header) {
+    const InfoHeader& info = header.info;
+    PreambleExtent extent;
+    extent.headerBytes = info.biSize;
+    extent.entryBytes = static_cast<std::int32_t>(header.TableEntryBytes());
+    extent.maskBytes = MaskBytesAfter(header);
+    const std::int64_t tableStart = kFileHeaderBytes + extent.headerBytes + extent.maskBytes;
+    const std::int64_t offBits = static_cast<std::int32_t>(file.bfOffBits);
+    if (IsIndexedDepth(info.biBitCount)) {
+        const std::int64_t fullTable = std::int64_t{1} << info.biBitCount;
+        const bool counted = header.Kind() != HeaderKind::kCore && info.biClrUsed > 0;
+        const std::int64_t entries =
+            counted ? std::min<std::int64_t>(info.biClrUsed, fullTable) : fullTable;
+        const std::int64_t room =
+            std::max<std::int64_t>(offBits - tableStart, 0) / extent.entryBytes;
+        extent.tableEntries = static_cast<std::int32_t>(std::min(entries, room));
+    }
+    const std::int64_t rowsAfter =
+        tableStart + std::int64_t{extent.entryBytes} * extent.tableEntries;
+    extent.gapBytes = std::max<std::int64_t>(offBits - rowsAfter, 0);
+    return extent;
+}
+
+namespace {
+
+// The full reading's preamble after the file header.
+void ReadFullPreamble(const FileHeader& fileHeader, Stream* stream, Preamble& found) {
+    InfoHeaderVariant& header = found.header;
+    const bool whole = ReadInfoHeaderVariant(stream, header);
+    const InfoHeader& info = header.info;
+    if (header.Kind() == HeaderKind::kUnknown) {
+        found.problem = HeaderProblem::kHeaderSize;
+        return;
+    }
+    if (!whole) {
+        return;
+    }
+    BitmapFormat& format = found.format;
+    found.headersWhole = true;
+    format.xPelsPerMeter = info.biXPelsPerMeter;
+    format.yPelsPerMeter = info.biYPelsPerMeter;
+    found.problem = FindHeaderProblem(header);
+    if (found.problem != HeaderProblem::kNone) {
+        return;
+    }
+    format.width = info.biWidth;
+    format.topDown = info.biHeight < 0;
+    format.height = format.topDown ? -info.biHeight : info.biHeight;
+    format.depth = info.biBitCount;
+    format.runLengths = info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4;
+    const bool masked =
+        info.biCompression == BI_BITFIELDS || info.biCompression == BI_ALPHABITFIELDS;
+    // 32 bits without masks are blue, green, red and a fourth byte, as the contract reads.
+    format.scaledChannels = format.depth == 16 || (format.depth == 32 && masked);
+
+    const PreambleExtent extent = FullExtentOf(fileHeader, header);
+    if (IsIndexedDepth(format.depth)) {
+        ReadFullTable(format, extent, stream);
+    } else if (masked && extent.maskBytes > 0) {
+        ReadMasks(format, extent.maskBytes, Reading::kFull, stream);
+    } else if (masked) {
+        std::copy(header.masks, header.masks + 4, format.masks);
+    }
+    if (masked && !MasksContiguous(format.masks)) {
+        found.problem = HeaderProblem::kMaskGaps;
+        return;
+    }
+    found.gapBytes = extent.gapBytes;
+    found.outcome = PreambleOutcome::kAccepted;
+}
+
+}  // namespace
 
 Preamble ReadPreamble(Stream* stream, Reading reading) {
     Preamble found;
@@ -82,7 +164,13 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
         return found;
     }
     headersWhole &= ReadFileHeaderAfterType(fileHeader, stream);
-    InfoHeader info;
+    if (reading == Reading::kFull) {
+        if (headersWhole) {
+            ReadFullPreamble(fileHeader, stream, found);
+        }
+        return found;
+    }
+    InfoHeader& info = found.header.info;
     headersWhole &= ReadInfoHeaderFields(info, stream);
     if (!headersWhole) {
         return found;
@@ -91,7 +179,8 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
     found.headersWhole = true;
     format.xPelsPerMeter = info.biXPelsPerMeter;
     format.yPelsPerMeter = info.biYPelsPerMeter;
-    if (FindHeaderProblem(info, reading) != HeaderProblem::kNone) {
+    found.problem = FindHeaderProblem(info);
+    if (found.problem != HeaderProblem::kNone) {
         return found;
     }
     format.width = info.biWidth;
@@ -99,17 +188,11 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
     format.height = format.topDown ? -info.biHeight : info.biHeight;
     format.depth = info.biBitCount;
 
-    const PreambleExtent extent = ExtentOf(fileHeader, info, reading);
-    // 32 bits without masks are blue, green, red and a fourth byte, as the contract reads.
-    format.scaledChannels = reading == Reading::kFull &&
-                            (format.depth == 16 || (format.depth == 32 && extent.maskBytes > 0));
+    const PreambleExtent extent = ExtentOf(fileHeader, info);
     if (IsIndexedDepth(format.depth)) {
         ReadColourTable(format, extent, stream);
     } else if (extent.maskBytes > 0) {
         ReadMasks(format, extent.maskBytes, reading, stream);
-        if (reading == Reading::kFull && !MasksContiguous(format.masks)) {
-            return found;
-        }
     }
     found.gapBytes = extent.gapBytes;
     found.outcome = PreambleOutcome::kAccepted;

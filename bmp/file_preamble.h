@@ -7,6 +7,7 @@
 
 #include "bmp/header_checks.h"
 #include "bmp/header_records.h"
+#include "bmp/info_header_variants.h"
 #include "bmp/row_layouts.h"
 #include "export/platform/platform.h"
 #include "image/bitmap_format.h"
@@ -22,25 +23,37 @@ enum class PreambleOutcome {
 // Where the pieces between the info header and the pixel rows lie, as the reader takes
 // them, for headers that FindHeaderProblem accepts.
 struct PreambleExtent {
+    std::int64_t headerBytes = kInfoHeaderBytes;  // of the info header, read as one record
     std::int64_t headerTail = 0;    // of a longer info header, consumed before the table
     std::int32_t tableEntries = 0;  // colour-table entries read
-    std::int64_t maskBytes = 0;     // after the 40-byte header: 12, or 16 with alpha
+    std::int32_t entryBytes = 4;    // 3 after an OS/2 1.x header
+    std::int64_t maskBytes = 0;     // after a 40-byte header: 12, or 16 with alpha
     std::int64_t gapBytes = 0;      // consumed before the first row
 
     std::int64_t PixelStart() const {
-        return kFileHeaderBytes + kInfoHeaderBytes + headerTail + 4 * std::int64_t{tableEntries} +
-               maskBytes + gapBytes;
+        return kFileHeaderBytes + headerBytes + headerTail +
+               std::int64_t{entryBytes} * tableEntries + maskBytes + gapBytes;
     }
 };
-PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info,
-                        Reading reading = Reading::kContract);
+// The contract's reading: the info header read as 40 bytes.
+PreambleExtent ExtentOf(const FileHeader& file, const InfoHeader& info);
+
+// The full reading: the header read whole, masks after a 40-byte header, then the table of
+// biClrUsed entries (2^depth when 0 or more), as far as bfOffBits leaves room, and the
+// rows from bfOffBits, or right after what comes before them if it points inside that.
+PreambleExtent FullExtentOf(const FileHeader& file, const InfoHeaderVariant& header);
 
 // What ReadPreamble found.
 struct Preamble {
     PreambleOutcome outcome = PreambleOutcome::kRejected;
     bool headersWhole = false;  // the format's resolution is the file's
-    // Accepted: the size, depth, masks and colour table, which is the file's entries, an
-    // entry cut short keeping what the read left of the standard table's, then white.
+    // Rejected: the rule the headers break, or kNone when they were not read whole.
+    HeaderProblem problem = HeaderProblem::kNone;
+    // The info header as the reading read it; the fields past 40 bytes in the full one.
+    InfoHeaderVariant header;
+    // Accepted: the size, depth, masks and colour table. The contract's table is the file's
+    // entries, an entry cut short keeping what the read left of the standard table's, then
+    // white; the full reading's is the file's entries, then grey (i, i, i) for index i.
     BitmapFormat format;
     std::int64_t gapBytes = 0;  // accepted: to consume before the first row; 0 or more
 };

@@ -20,9 +20,10 @@ constexpr bool IsIndexedDepth(std::int32_t depth) {
 
 // The two sets of rules a file is read by. The contract's are those of the module and the
 // default of LoadFromFile. The full reading also takes what common writers make: rows
-// stored top row first, and bit-field masks at 16 and 32 bits with or without alpha,
-// whose channels are scaled to the whole 0 to 255 range. It refuses one file the contract
-// takes: 16-bit masks with gaps in them, which have no channel value to scale.
+// stored top row first, run-length coding, OS/2 and V4/V5 headers, short tables, and
+// bit-field masks at 16 and 32 bits with or without alpha, whose channels are scaled to the
+// whole 0 to 255 range. It refuses one file the contract takes: 16-bit masks with gaps in
+// them, which have no channel value to scale.
 enum class Reading { kContract, kFull };
 
 // Stored bytes of a row: whole bytes of pixels, then padding up to a multiple of 4.
@@ -45,6 +46,8 @@ struct BitmapFormat {
     bool scaledChannels = false;
     // The rows are stored top row first.
     bool topDown = false;
+    // Full reading: the rows are run-length coded, RLE8 at 8 bits and RLE4 at 4.
+    bool runLengths = false;
     // Pixels per metre; 0 means unset.
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;

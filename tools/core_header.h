@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "bmp/header_records.h"
+#include "bmp/info_header_variants.h"
 
 namespace zoro {
-
-constexpr std::uint32_t kCoreHeaderBytes = 12;
 
 struct CoreHeader {
     std::uint32_t bcSize;

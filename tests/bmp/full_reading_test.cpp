@@ -124,9 +124,8 @@ TEST_F(FullReading, MaskedChannelsAreScaledToTheWholeRange) {
     }
 }
 
-// Masks follow the 40 bytes of the info header whatever its size; a header of 56 bytes or
-// more holds the alpha mask too, and the rows start at the offset, or after the masks
-// where the offset points inside them.
+// A header of 52 bytes or more holds the masks, one of 56 or more the alpha mask too, and
+// the rows start at the offset, or after the header where the offset points inside it.
 TEST_F(FullReading, MasksInLongerHeadersAndTheRowsAfterThem) {
     struct Case {
         const char* what;
@@ -139,7 +138,7 @@ TEST_F(FullReading, MasksInLongerHeadersAndTheRowsAfterThem) {
         {"56-byte header: the alpha mask", 56, 70, 70, {0x30, 0x20, 0x10, 0x40}},
         {"108-byte header", 108, 122, 122, {0x30, 0x20, 0x10, 0x40}},
         {"124-byte header and a gap", 124, 150, 150, {0x30, 0x20, 0x10, 0x40}},
-        {"an offset inside the masks", 124, 60, 70, {0x30, 0x20, 0x10, 0x40}},
+        {"an offset inside the masks", 56, 60, 70, {0x30, 0x20, 0x10, 0x40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,8 +168,11 @@ TEST_F(FullReading, WhatItStillTurnsAwayGivesTheResetAndAReason) {
         {"masks with a gap", MaskedPixel(32, 3, {0xF0F00000, 0xFF00, 0xFF}, 0), ""},
         {"bit fields at 24 bits", MaskedPixel(24, 3, {0xFF0000, 0xFF00, 0xFF}, 0),
          "bit-field masks are only supported at 16 and 32 bits per pixel, not at 24"},
-        {"run-length compression", MaskedPixel(8, 1, {}, 0), "RLE8 compression is not supported"},
-        {"a compression of its own", MaskedPixel(24, 4, {}, 0), "compression 4 is not supported"},
+        {"run-length compression at 24 bits", MaskedPixel(24, 1, {}, 0),
+         "RLE8 compression needs 8 bits per pixel, not 24"},
+        {"JPEG inside", MaskedPixel(24, 4, {}, 0),
+         "a JPEG image inside a BMP file is not supported"},
+        {"a compression of its own", MaskedPixel(24, 9, {}, 0), "compression 9 is not supported"},
         {"a height of 0", Headers(24, 0), "the height is 0"},
         {"the lowest height", Headers(24, INT32_MIN), "the height -2147483648 is out of range"},
         {"more pixels than an image holds, top-down", Headers(24, -(1 << 20)), ""},
