@@ -6,40 +6,43 @@
 
 namespace zoro {
 
+SpanBytes SpanBytesOf(const BitmapFormat& format, std::int32_t first, std::int32_t last) noexcept {
+    const auto depth = static_cast<std::uint64_t>(format.depth);
+    const std::uint64_t start = static_cast<std::uint64_t>(first) * depth / 8;
+    const std::uint64_t end = (static_cast<std::uint64_t>(last + 1) * depth + 7) / 8;
+    return {start, static_cast<std::size_t>(end - start),
+            IsIndexedDepth(format.depth) ? first % (8 / format.depth) : 0};
+}
+
 RowSpanReader::RowSpanReader(Stream* stream, const BitmapFormat& format, std::int32_t first,
                              std::int32_t last, std::int64_t firstRow,
                              std::int64_t lastRow) noexcept
     : stream_(stream),
       width_(format.width),
-      depth_(format.depth),
+      lastWordRule_(format.depth == 16 && !format.scaledChannels),
       unpacker_(format),
       count_(last - first + 1),
-      phase_(IsIndexedDepth(format.depth) ? first % (8 / format.depth) : 0),
       rowBytes_(static_cast<std::uint64_t>(format.RowBytes())),
-      spanStart_(static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(format.depth) / 8),
-      spanBytes_(static_cast<std::size_t>(
-          (static_cast<std::uint64_t>(last + 1) * static_cast<std::uint64_t>(format.depth) + 7) /
-              8 -
-          spanStart_)),
-      bytes_(AllocateOwned<std::uint8_t>(spanBytes_)),
+      span_(SpanBytesOf(format, first, last)),
+      bytes_(AllocateOwned<std::uint8_t>(span_.bytes)),
       row_(firstRow),
       firstRow_(firstRow),
       lastRow_(lastRow) {}
 
 void RowSpanReader::Next(Pixel* span) {
     if (row_ == firstRow_) {
-        Pass(static_cast<std::uint64_t>(firstRow_) * rowBytes_ + spanStart_);
+        Pass(static_cast<std::uint64_t>(firstRow_) * rowBytes_ + span_.start);
     }
     // One pass over the rest of the row and the start of the next one, up to its span.
-    const std::uint64_t rest = rowBytes_ - spanBytes_ - spanStart_;
-    const std::size_t got = Take(spanBytes_);
-    if (got == spanBytes_) {
-        Pass(rest + (row_ < lastRow_ ? spanStart_ : 0));
+    const std::uint64_t rest = rowBytes_ - span_.bytes - span_.start;
+    const std::size_t got = Take(span_.bytes);
+    if (got == span_.bytes) {
+        Pass(rest + (row_ < lastRow_ ? span_.start : 0));
     }
     // Only the 16-bit reads decode the pixels of a row that was cut; elsewhere a row
     // counts only if every byte of it arrived, padding included.
     const bool whole = position_ >= static_cast<std::uint64_t>(++row_) * rowBytes_;
-    Decode(depth_ == 16 ? got : whole ? spanBytes_ : 0, span);
+    Decode(lastWordRule_ ? got : whole ? span_.bytes : 0, span);
 }
 
 // Passes over `count` bytes; false once the file has ended, before or on the way.
@@ -48,7 +51,7 @@ bool RowSpanReader::Pass(std::uint64_t count) {
         return false;
     }
     std::uint8_t tail[LastWord::kTailBytes];
-    const std::uint64_t got = SkipBytes(stream_, count, tail, depth_ == 16 ? sizeof tail : 0);
+    const std::uint64_t got = SkipBytes(stream_, count, tail, lastWordRule_ ? sizeof tail : 0);
     position_ += got;
     Track(tail + std::min<std::uint64_t>(got, sizeof tail),
           static_cast<std::size_t>(std::min<std::uint64_t>(got, sizeof tail)));
@@ -67,22 +70,22 @@ std::size_t RowSpanReader::Take(std::size_t count) {
 
 // The last `count` bytes that arrived, ending at `end`, as the 16-bit reads would keep them.
 void RowSpanReader::Track(const std::uint8_t* end, std::size_t count) {
-    if (depth_ == 16) {
+    if (lastWordRule_) {
         word_.Take(end - count, count, position_, rowBytes_,
                    2 * static_cast<std::uint64_t>(width_));
     }
 }
 
 void RowSpanReader::Decode(std::size_t got, Pixel* span) const {
-    if (depth_ == 16) {
+    if (lastWordRule_) {
         unpacker_.Words().UnpackArrived(bytes_.get(), got, count_, word_.Value(), span);
         return;
     }
-    if (got < spanBytes_) {
+    if (got < span_.bytes) {
         std::fill(span, span + count_, kWhite);
         return;
     }
-    unpacker_.Unpack(bytes_.get(), phase_, count_, span);
+    unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);
 }
 
 }  // namespace zoro

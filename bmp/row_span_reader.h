@@ -11,11 +11,20 @@
 
 namespace zoro {
 
+// Where a span of columns lies in a stored row: its first byte, its bytes, and its first
+// pixel within that byte (1, 4 and 8 bits; 0 otherwise).
+struct SpanBytes {
+    std::uint64_t start;
+    std::size_t bytes;
+    std::int32_t phase;
+};
+SpanBytes SpanBytesOf(const BitmapFormat& format, std::int32_t first, std::int32_t last) noexcept;
+
 // Rows come in file order (bottom row first); what lies outside the span is passed over
 // without being read wherever the stream allows it. A cut file
 // gives what the reader gives: the first row that does not arrive whole and every row
 // after it are white; at 16 bits, each pixel whose word did not arrive takes the colour
-// of the word the reads left behind.
+// of the word the reads left behind, by the contract's reading.
 class RowSpanReader {
   public:
     // `stream` stands at the first stored row of a file of `format`. The span is columns
@@ -36,13 +45,11 @@ class RowSpanReader {
 
     Stream* stream_;
     std::int32_t width_;  // of the stored rows
-    std::int32_t depth_;
+    bool lastWordRule_;   // 16 bits, contract's reading
     StoredRowUnpacker unpacker_;
-    std::int32_t count_;              // pixels in the span
-    std::int32_t phase_;              // the span's first pixel within its first byte
-    std::uint64_t rowBytes_;          // stored bytes of a row
-    std::uint64_t spanStart_;         // first byte of the span within a row
-    std::size_t spanBytes_;           // bytes that hold the span
+    std::int32_t count_;      // pixels in the span
+    std::uint64_t rowBytes_;  // stored bytes of a row
+    SpanBytes span_;
     OwnedArray<std::uint8_t> bytes_;  // the span's bytes of one row
     std::int64_t row_;                // the next row
     std::int64_t firstRow_;

@@ -5,9 +5,9 @@
 
 #include "bmp/bmp_writer.h"
 #include "bmp/file_preamble.h"
+#include "bmp/rectangle_rows.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
-#include "bmp/row_span_reader.h"
 #include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 
@@ -50,12 +50,12 @@ struct Source {
     BitmapFormat format;
     bool readable = false;
 
-    explicit Source(const char16_t* path) noexcept {
+    Source(const char16_t* path, Reading reading) noexcept {
         stream = Open(NarrowPath(path).Text(), "rb");
         if (stream == nullptr) {
             return;
         }
-        const Preamble preamble = ReadPreamble(stream.get());
+        const Preamble preamble = ReadPreamble(stream.get(), reading);
         if (preamble.outcome == PreambleOutcome::kAccepted) {
             format = preamble.format;
             // The gap is passed over, not read: it decides nothing.
@@ -84,13 +84,11 @@ bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t 
         std::clamp<std::int64_t>(std::int64_t{first} - left, 0, width - 1));
     const std::int32_t spanCount = last - first + 1;
 
-    // Output rows go bottom row first, as do stored rows, and the source rows they need
-    // are the stored rows between those of the output's bottom and top rows.
+    // Output rows go bottom row first, and the source rows they need are those between
+    // the output's bottom and top rows.
     const std::int32_t bottomY = ClampedSum(top, std::int64_t{height} - 1, stored.height);
     const std::int32_t topY = ClampedSum(top, 0, stored.height);
-    RowSpanReader rows(source.stream.get(), stored, first, last,
-                       std::int64_t{stored.height} - 1 - bottomY,
-                       std::int64_t{stored.height} - 1 - topY);
+    RectangleRows rows(source.stream.get(), stored, first, last, topY, bottomY);
     RowBlockWriter out(output, static_cast<std::size_t>(StoredRowBytes(width, 24)), height);
     const OwnedArray<Pixel> buffer = AllocateOwned<Pixel>(static_cast<std::size_t>(width));
     Pixel* row = buffer.get();
@@ -119,7 +117,8 @@ bool WriteRows(Source& source, Stream* output, std::int32_t width, std::int32_t 
 }  // namespace
 
 void CropBitmapFile(const char16_t* source, const char16_t* destination, std::int32_t width,
-                    std::int32_t height, std::int32_t left, std::int32_t top) noexcept {
+                    std::int32_t height, std::int32_t left, std::int32_t top,
+                    Reading reading) noexcept {
     // A rectangle below 1 x 1 stores the single white pixel of an image never sized. One
     // that is real but larger than an image may be must not pass for a result: nothing is
     // stored, and an existing destination stays as it was.
@@ -127,7 +126,7 @@ void CropBitmapFile(const char16_t* source, const char16_t* destination, std::in
     if (real && std::int64_t{width} * height > kMaxPixelCount) {
         return;
     }
-    Source input(real ? source : nullptr);
+    Source input(real ? source : nullptr, reading);
     OwnedStream output = Open(NarrowPath(destination).Text(), "wb");
     if (output == nullptr) {
         return;

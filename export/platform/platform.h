@@ -75,6 +75,21 @@ std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail 
                         std::size_t tailBytes = 0,
                         Passing passing = Passing::kSeekWherePossible) noexcept;
 
+// Positioned reads, for a reader that needs rows in another order than the file's. A
+// read stream on a regular file can seek; a pipe or a device cannot.
+bool CanSeek(const Stream* stream) noexcept;
+
+// Where the next sequential read would start, in bytes from the start of the file.
+std::uint64_t OffsetOf(const Stream* stream) noexcept;
+
+// The file's length now; 0 for a stream that cannot seek.
+std::uint64_t LengthOf(Stream* stream) noexcept;
+
+// Reads up to `bytes` at `offset` of a stream that can seek, as many as the file holds
+// there, and returns how many; sequential reads go on after them. 0 for one that cannot.
+// The end-of-file indicator is left as it was.
+std::size_t ReadAt(Stream* stream, std::uint64_t offset, void* buffer, std::size_t bytes) noexcept;
+
 // True once a read on the stream has come up short.
 bool EndOfStream(const Stream* stream) noexcept;
 

@@ -1,0 +1,61 @@
+// The rows of a rectangle of a stored picture, bottom row first, whatever way the file
+// stores them, in memory that the rectangle bounds:
+//
+//   bottom row first   read in file order, the rest passed over (RowSpanReader)
+//   run-length coded   decoded in file order up to the rectangle's top row (RunLengthRows)
+//   top row first      read row by row at their positions, bottom row first; a pipe,
+//                      which cannot go back, is read in file order with the rectangle's
+//                      rows held until the last of them has arrived
+//
+// A cut file gives what the reader gives it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "bmp/row_layouts.h"
+#include "bmp/row_span_reader.h"
+#include "bmp/run_length_rows.h"
+#include "export/platform/platform.h"
+#include "image/bitmap_format.h"
+
+namespace zoro {
+
+class RectangleRows {
+  public:
+    // `stream` stands at the first byte of the pixel data of a file of `format`. The
+    // rectangle is columns `first` to `last` of picture rows `topY` to `bottomY` (0 is the
+    // top row of the picture).
+    RectangleRows(Stream* stream, const BitmapFormat& format, std::int32_t first, std::int32_t last,
+                  std::int32_t topY, std::int32_t bottomY) noexcept;
+
+    bool Allocated() const { return allocated_; }
+
+    // The span's pixels of the next row, from bottomY up to topY.
+    void Next(Pixel* span);
+
+  private:
+    void NextPositioned(Pixel* span);
+
+    std::optional<RowSpanReader> fileOrder_;
+    std::optional<RunLengthRows> runs_;
+    std::int32_t count_;  // pixels in the span
+    std::int32_t rows_;   // of the rectangle
+    std::int32_t given_ = 0;
+    bool allocated_ = false;
+
+    // Top row first, positioned.
+    Stream* stream_ = nullptr;
+    StoredRowUnpacker unpacker_;
+    std::uint64_t pixelStart_ = 0;
+    std::uint64_t length_ = 0;
+    std::uint64_t rowBytes_ = 0;
+    SpanBytes span_{};
+    std::int32_t bottomY_ = 0;
+    OwnedArray<std::uint8_t> bytes_;
+
+    // Top row first, from a pipe: the rectangle's rows, top row first.
+    OwnedArray<Pixel> held_;
+};
+
+}  // namespace zoro
