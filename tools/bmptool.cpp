@@ -34,21 +34,28 @@ void PrintToolHelp() {
         "  -h, --help     show this help; 'bmptool COMMAND --help' shows a command's own\n"
         "  --version      show the version\n"
         "\n"
+        "Every command reads its sources as the full reading does, which takes every BMP file\n"
+        "that common programs write; '--reading contract' holds them to the module's rules.\n"
+        "\n"
         "Exit status: 0 on success, 1 when the work could not be done (the reason is on\n"
         "standard error), 2 when the command line is wrong.\n");
 }
 
+// Every command takes --reading, shown after its own options.
 void PrintCommandHelp(const Command& command) {
-    std::printf("Usage: bmptool %.*s %.*s %.*s\n\n%.*s", static_cast<int>(command.name.size()),
-                command.name.data(), static_cast<int>(command.arguments.size()),
-                command.arguments.data(), static_cast<int>(command.options.size()),
-                command.options.data(), static_cast<int>(command.help.size()), command.help.data());
+    const auto text = [](std::string_view part) { return std::string(part); };
+    std::printf("Usage: bmptool %s %s %s %s\n\n%s%s", text(command.name).c_str(),
+                text(command.arguments).c_str(), text(kReadingSynopsis).c_str(),
+                text(command.options).c_str(), text(command.help).c_str(),
+                text(kReadingHelp).c_str());
 }
 
 int RunCommand(const Command& command, const std::vector<std::string>& rest, bool verbose) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(rest, command.accepted, parsed, error)) {
+    std::vector<OptionRule> accepted = command.accepted;
+    accepted.push_back(kReadingOption);
+    if (!ParseArguments(rest, accepted, parsed, error)) {
         return ReportUsageError(command.name, error);
     }
     if (parsed.help) {

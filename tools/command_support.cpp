@@ -18,20 +18,42 @@ bool WholeNumberArgument(std::string_view command, std::string_view name, const 
     return false;
 }
 
-bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image,
-                bool verbose) {
+bool ReadingArgument(std::string_view command, const ParsedArguments& arguments, Reading& reading) {
+    reading = Reading::kFull;
+    if (!arguments.Has(kReadingOption.name)) {
+        return true;
+    }
+    const std::string& value = arguments.Value(kReadingOption.name);
+    if (value == "contract" || value == "full") {
+        reading = value == "full" ? Reading::kFull : Reading::kContract;
+        return true;
+    }
+    ReportUsageError(command, "--reading must be 'contract' or 'full', not " + Quoted(value));
+    return false;
+}
+
+void SayHowTheSourceWasRead(const std::string& path, const SourceHeaders& source, Reading reading) {
+    for (const std::string& note :
+         {ShortSourceNote(path, source, reading), ReadingsDifferNote(source)}) {
+        if (!note.empty()) {
+            std::printf("%s\n", note.c_str());
+        }
+    }
+}
+
+bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image, bool verbose,
+                Reading reading) {
     const SourceHeaders source = ReadSourceHeaders(path);
-    std::string reason = ReasonNotLoaded(path, source);
-    if (reason.empty() && !image.LoadFromFile(path.c_str())) {
+    std::string reason = ReasonNotLoaded(path, source, reading);
+    if (reason.empty() && !image.LoadFromFile(path.c_str(), reading)) {
         reason = "cannot read " + Quoted(path);
     }
     if (!reason.empty()) {
         ReportFailure(command, reason);
         return false;
     }
-    const std::string note = ShortSourceNote(path, source);
-    if (verbose && !note.empty()) {
-        std::printf("%s\n", note.c_str());
+    if (verbose) {
+        SayHowTheSourceWasRead(path, source, reading);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "image/bitmap_image.h"
 #include "tools/command_line.h"
+#include "tools/source_checks.h"
 
 namespace zoro {
 
@@ -31,10 +32,27 @@ const Command& RescaleCommand();
 bool WholeNumberArgument(std::string_view command, std::string_view name, const std::string& text,
                          std::int32_t& value);
 
-// Loads `path` into `image`; on failure reports why and returns false. When `verbose`,
-// says how a file that ends before its pixel data does was read.
-bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image,
-                bool verbose);
+// Every command reads its sources by the rules `--reading contract|full` names, the full
+// reading's without it.
+inline const OptionRule kReadingOption{"--reading", true};
+constexpr std::string_view kReadingSynopsis = "[--reading contract|full]";
+constexpr std::string_view kReadingHelp =
+    "  --reading R    read SOURCE by the module's rules (contract) or take every BMP file\n"
+    "                 that common programs write (full, the default)\n";
+
+// The reading `--reading` names; on a value that names none reports a usage error of
+// `command` and returns false.
+bool ReadingArgument(std::string_view command, const ParsedArguments& arguments, Reading& reading);
+
+// For -v: how a file that ends before its pixel data does was read, and where the two
+// readings give other colours.
+void SayHowTheSourceWasRead(const std::string& path, const SourceHeaders& source, Reading reading);
+
+// Loads `path` into `image` by `reading`; on failure reports why and returns false. When
+// `verbose`, says how a file that ends before its pixel data does was read, and where the
+// two readings give other colours.
+bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image, bool verbose,
+                Reading reading);
 
 // Stores `image` at `path` and makes sure it arrived; returns the exit status, having
 // reported a failure or, when `verbose`, what was written.

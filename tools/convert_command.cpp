@@ -23,8 +23,12 @@ int RunConvert(const ParsedArguments& arguments) {
         return ReportUsageError(kName, "--grey needs --depth 1, 4 or 8");
     }
 
+    Reading reading = Reading::kFull;
+    if (!ReadingArgument(kName, arguments, reading)) {
+        return kExitUsage;
+    }
     BitmapImage image;
-    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose)) {
+    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose, reading)) {
         return kExitFailure;
     }
     // Setting the depth rebuilds the colour table; at the same depth the file's own stays.

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
 #include "tools/commands.h"
 #include "tools/destination_checks.h"
@@ -16,10 +17,10 @@ constexpr std::string_view kName = "crop";
 
 // Reads the source's headers; on a source the crop would only turn into a white
 // rectangle, reports why and returns false.
-bool CheckSource(const std::string& path, SourceHeaders& source) {
+bool CheckSource(const std::string& path, SourceHeaders& source, Reading reading) {
     source = ReadSourceHeaders(path);
     // The crop does not hold its source, so the pixel limit is not the source's.
-    const std::string reason = ReasonSourceRefused(path, source);
+    const std::string reason = ReasonSourceRefused(path, source, reading);
     if (!reason.empty()) {
         ReportFailure(kName, reason + "; nothing was written");
     }
@@ -41,16 +42,21 @@ int ReportNothingWritten(const std::string& destination, std::int32_t width, std
                          ReasonNotWritten(destination, TryWriting(destination.c_str(), bytes)));
 }
 
-void SayWhatWasWritten(const std::string& source, const SourceHeaders& headers,
+void SayWhatWasWritten(const std::string& source, const SourceHeaders& headers, Reading reading,
                        const std::string& destination, std::int32_t outputWidth,
                        std::int32_t outputHeight, bool empty) {
-    const std::string note = ShortSourceNote(source, headers);
-    if (!note.empty()) {
-        std::printf("%s\n", note.c_str());
-    }
+    SayHowTheSourceWasRead(source, headers, reading);
     std::printf("wrote %s: %d x %d pixels at 24 bits per pixel%s\n", Quoted(destination).c_str(),
                 outputWidth, outputHeight,
                 empty ? "; WIDTH or HEIGHT is below 1, so it holds one white pixel" : "");
+}
+
+// The library's crop in the module's shape, so that both are called alike.
+std::int32_t CropByFullReading(const BMPCropChar* source, const BMPCropChar* destination,
+                               std::int32_t width, std::int32_t height, std::int32_t left,
+                               std::int32_t top) {
+    CropBitmapFile(source, destination, width, height, left, top, Reading::kFull);
+    return 0;
 }
 
 int RunCrop(const ParsedArguments& arguments) {
@@ -66,14 +72,27 @@ int RunCrop(const ParsedArguments& arguments) {
         !WholeNumberArgument(kName, "TOP", arguments.positionals[5], top)) {
         return kExitUsage;
     }
+    Reading reading = Reading::kFull;
+    if (!ReadingArgument(kName, arguments, reading)) {
+        return kExitUsage;
+    }
+    const bool module = arguments.Has("--module");
+    if (module && arguments.Has(kReadingOption.name) && reading == Reading::kFull) {
+        return ReportUsageError(kName, "--module crops by the contract's reading, not the full");
+    }
+    reading = module ? Reading::kContract : reading;
     std::string error;
+    // The contract's reading is the module's, reached as a host reaches it; the full one is
+    // the library's own.
     const CropFunction crop =
-        LoadCropFunction(arguments.Has("--module") ? arguments.Value("--module") : "", error);
+        reading == Reading::kFull
+            ? CropByFullReading
+            : LoadCropFunction(module ? arguments.Value("--module") : "", error);
     if (crop == nullptr) {
         return ReportFailure(kName, error);
     }
     SourceHeaders headers;
-    if (!CheckSource(source, headers)) {
+    if (!CheckSource(source, headers, reading)) {
         return kExitFailure;
     }
 
@@ -92,7 +111,7 @@ int RunCrop(const ParsedArguments& arguments) {
         return ReportFailure(kName, wrong);
     }
     if (arguments.verbose) {
-        SayWhatWasWritten(source, headers, destination, outputWidth, outputHeight, empty);
+        SayWhatWasWritten(source, headers, reading, destination, outputWidth, outputHeight, empty);
     }
     return kExitSuccess;
 }
@@ -110,13 +129,14 @@ const Command& CropCommand() {
         "below 1 gives a 1 x 1 white file. SOURCE must be a regular file; nothing is written\n"
         "when it cannot be read or the library does not read files of its kind.\n"
         "\n"
-        "The crop is done by the module libZororazORADode, loaded as a host application\n"
-        "loads it, through bmptool's run path: beside bmptool in the build tree, in the\n"
-        "library folder of its prefix once installed.\n"
+        "With '--reading contract' the crop is done by the module libZororazORADode, loaded\n"
+        "as a host application loads it, through bmptool's run path: beside bmptool in the\n"
+        "build tree, in the library folder of its prefix once installed. The full reading's\n"
+        "crop is the library's own.\n"
         "\n"
-        "  --module PATH  load the module from PATH instead\n"
-        "  -v, --verbose  say what was written, and how a SOURCE that ends before its pixel\n"
-        "                 data does was read\n",
+        "  --module PATH  load the module from PATH; implies '--reading contract'\n"
+        "  -v, --verbose  say what was written, how a SOURCE that ends before its pixel data\n"
+        "                 does was read, and where the two readings give other colours\n",
         {{"--module", true}},
         6,
         6,

@@ -27,18 +27,89 @@ std::vector<Field> FileHeaderFields(const FileHeader& header) {
             {"bfOffBits", header.bfOffBits}};
 }
 
+// The fields of the info header, as far as its size reaches when it is an OS/2 2.x header
+// shorter than 40 bytes.
 std::vector<Field> InfoHeaderFields(const InfoHeader& header) {
-    return {{"biSize", header.biSize},
-            {"biWidth", header.biWidth},
-            {"biHeight", header.biHeight},
-            {"biPlanes", header.biPlanes},
-            {"biBitCount", header.biBitCount},
-            {"biCompression", header.biCompression},
-            {"biSizeImage", header.biSizeImage},
-            {"biXPelsPerMeter", header.biXPelsPerMeter},
-            {"biYPelsPerMeter", header.biYPelsPerMeter},
-            {"biClrUsed", header.biClrUsed},
-            {"biClrImportant", header.biClrImportant}};
+    std::vector<Field> fields = {{"biSize", header.biSize},
+                                 {"biWidth", header.biWidth},
+                                 {"biHeight", header.biHeight},
+                                 {"biPlanes", header.biPlanes},
+                                 {"biBitCount", header.biBitCount},
+                                 {"biCompression", header.biCompression},
+                                 {"biSizeImage", header.biSizeImage},
+                                 {"biXPelsPerMeter", header.biXPelsPerMeter},
+                                 {"biYPelsPerMeter", header.biYPelsPerMeter},
+                                 {"biClrUsed", header.biClrUsed},
+                                 {"biClrImportant", header.biClrImportant}};
+    static const std::uint32_t kEnds[] = {4, 8, 12, 14, 16, 20, 24, 28, 32, 36, 40};
+    std::size_t kept = 0;
+    while (kept < fields.size() &&
+           (header.biSize >= kInfoHeaderBytes || HeaderKindOf(header.biSize) != HeaderKind::kOs2 ||
+            kEnds[kept] <= header.biSize)) {
+        ++kept;
+    }
+    fields.resize(kept);
+    return fields;
+}
+
+// The info header as shown: an OS/2 2.x header shorter than 40 bytes as the full reading
+// reads it, every other as stored.
+const InfoHeader& ShownInfo(const SourceHeaders& source) {
+    const InfoHeader& full = source.full.header.info;
+    const bool shorter = HeaderKindOf(source.info.biSize) == HeaderKind::kOs2 &&
+                         source.info.biSize < kInfoHeaderBytes && source.full.headersWhole;
+    return shorter ? full : source.info;
+}
+
+// The masks a file's pixels are read with, where the full reading reads it with masks.
+std::vector<Field> MaskFields(const SourceHeaders& source) {
+    const InfoHeader& info = source.full.header.info;
+    const bool masked =
+        info.biCompression == BI_BITFIELDS || info.biCompression == BI_ALPHABITFIELDS;
+    if (source.full.outcome != PreambleOutcome::kAccepted || !masked) {
+        return {};
+    }
+    const std::uint32_t* masks = source.full.format.masks;
+    return {{"redMask", masks[0]},
+            {"greenMask", masks[1]},
+            {"blueMask", masks[2]},
+            {"alphaMask", masks[3]}};
+}
+
+// The colour-space fields of a V4 or V5 header, as stored.
+std::vector<Field> ColourSpaceFields(const InfoHeaderVariant& header) {
+    if (header.info.biSize < kV4HeaderBytes || header.Kind() != HeaderKind::kWindows) {
+        return {};
+    }
+    const ColourSpace& space = header.space;
+    std::vector<Field> fields = {{"bV4CSType", space.type}};
+    static const char* const kEndpoints[9] = {"bV4RedX",   "bV4RedY",   "bV4RedZ",
+                                              "bV4GreenX", "bV4GreenY", "bV4GreenZ",
+                                              "bV4BlueX",  "bV4BlueY",  "bV4BlueZ"};
+    for (int i = 0; i < 9; ++i) {
+        fields.push_back({kEndpoints[i], space.endpoints[i]});
+    }
+    fields.push_back({"bV4GammaRed", space.gammas[0]});
+    fields.push_back({"bV4GammaGreen", space.gammas[1]});
+    fields.push_back({"bV4GammaBlue", space.gammas[2]});
+    if (header.info.biSize >= kV5HeaderBytes) {
+        fields.push_back({"bV5Intent", space.intent});
+        fields.push_back({"bV5ProfileData", space.profileOffset});
+        fields.push_back({"bV5ProfileSize", space.profileBytes});
+    }
+    return fields;
+}
+
+// What a V5 header says of its colour profile, which is passed over.
+std::string ProfileNote(const InfoHeaderVariant& header) {
+    const ColourSpace& space = header.space;
+    if (header.info.biSize < kV5HeaderBytes || space.profileBytes == 0) {
+        return {};
+    }
+    const bool linked = space.type == 0x4C494E4B;  // "LINK"
+    return std::string(linked ? "a linked" : "an embedded") + " colour profile of " +
+           std::to_string(space.profileBytes) + " bytes at offset " +
+           std::to_string(space.profileOffset) + " of the info header; passed over, not applied";
 }
 
 std::vector<Field> CoreHeaderFields(const CoreHeader& header) {
@@ -84,6 +155,19 @@ std::string PerPixel(unsigned bits) {
     return std::to_string(bits) + (bits == 1 ? " bit per pixel" : " bits per pixel");
 }
 
+// The kind of a header other than the 40-byte one, after the summary.
+std::string HeaderName(std::uint32_t size) {
+    if (size == kV4HeaderBytes || size == kV5HeaderBytes) {
+        return size == kV4HeaderBytes ? ", V4 header" : ", V5 header";
+    }
+    if (HeaderKindOf(size) == HeaderKind::kOs2) {
+        return ", OS/2 2.x header of " + std::to_string(size) + " bytes";
+    }
+    return size == kInfoHeaderBytes || HeaderKindOf(size) == HeaderKind::kWindows
+               ? std::string()
+               : ", an info header of " + std::to_string(size) + " bytes";
+}
+
 // The first line: size, depth and kind. A negative height is a picture stored top row
 // first, shown as its height and "top-down".
 std::string Summary(const std::string& path, const InfoHeader& info) {
@@ -94,26 +178,32 @@ std::string Summary(const std::string& path, const InfoHeader& info) {
                       core.bcHeight, PerPixel(core.bcBitCount).c_str());
     } else {
         const bool topDown = info.biHeight < 0 && info.biHeight != INT32_MIN;
-        std::snprintf(line, sizeof line, ": %d x %d pixels%s, %s, %s", info.biWidth,
+        std::snprintf(line, sizeof line, ": %d x %d pixels%s, %s, %s%s", info.biWidth,
                       topDown ? -info.biHeight : info.biHeight, topDown ? ", top-down" : "",
                       PerPixel(info.biBitCount).c_str(),
-                      CompressionName(info.biCompression).c_str());
+                      CompressionName(info.biCompression).c_str(), HeaderName(info.biSize).c_str());
     }
     return path + line;
 }
 
 void PrintText(const std::string& path, const SourceHeaders& source, const std::string& notRead) {
-    std::printf("%s\n", Summary(path, source.info).c_str());
+    std::printf("%s\n", Summary(path, ShownInfo(source)).c_str());
     const std::vector<Field> second = IsCoreHeader(source.info)
                                           ? CoreHeaderFields(CoreHeaderOf(source.info))
-                                          : InfoHeaderFields(source.info);
-    for (const auto& fields : {FileHeaderFields(source.file), second}) {
+                                          : InfoHeaderFields(ShownInfo(source));
+    for (const auto& fields : {FileHeaderFields(source.file), second, MaskFields(source),
+                               ColourSpaceFields(source.full.header)}) {
         for (const Field& field : fields) {
             std::printf("  %-16s %lld", field.name, static_cast<long long>(field.value));
             if (std::string(field.name) == "bfType") {
                 std::printf(" \"%s\"", MagicText(source.file.bfType).c_str());
             }
             std::printf("\n");
+        }
+    }
+    for (const std::string& note : {ProfileNote(source.full.header), ReadingsDifferNote(source)}) {
+        if (!note.empty()) {
+            std::printf("  %s\n", note.c_str());
         }
     }
     if (!notRead.empty()) {
@@ -158,6 +248,26 @@ std::string JsonObject(const std::vector<Field>& fields) {
     return out + "}";
 }
 
+// A member for each of the optional parts that the file has.
+std::string JsonExtras(const SourceHeaders& source) {
+    std::string out;
+    const std::vector<Field> masks = MaskFields(source);
+    const std::vector<Field> space = ColourSpaceFields(source.full.header);
+    if (!masks.empty()) {
+        out += ",\n   \"masks\": " + JsonObject(masks);
+    }
+    if (!space.empty()) {
+        out += ",\n   \"colourSpace\": " + JsonObject(space);
+    }
+    for (const auto& [name, note] : {std::pair{"profile", ProfileNote(source.full.header)},
+                                     std::pair{"readingsDiffer", ReadingsDifferNote(source)}}) {
+        if (!note.empty()) {
+            out += ",\n   \"" + std::string(name) + "\": " + JsonString(note);
+        }
+    }
+    return out;
+}
+
 std::string JsonEntry(const std::string& path, const SourceHeaders& source,
                       const std::string& notRead) {
     const bool core = IsCoreHeader(source.info);
@@ -165,22 +275,30 @@ std::string JsonEntry(const std::string& path, const SourceHeaders& source,
            ",\n   \"fileHeader\": " + JsonObject(FileHeaderFields(source.file)) +
            (core
                 ? ",\n   \"coreHeader\": " + JsonObject(CoreHeaderFields(CoreHeaderOf(source.info)))
-                : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(source.info))) +
-           ",\n   \"supported\": " + (notRead.empty() ? "true" : "false") +
+                : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(ShownInfo(source)))) +
+           JsonExtras(source) + ",\n   \"supported\": " + (notRead.empty() ? "true" : "false") +
            (notRead.empty() ? std::string() : ", \"reason\": " + JsonString(notRead)) + "}";
 }
 
 int RunInfo(const ParsedArguments& arguments) {
     const bool json = arguments.Has("--json");
+    Reading reading = Reading::kFull;
+    if (!ReadingArgument(kName, arguments, reading)) {
+        return kExitUsage;
+    }
     int status = kExitSuccess;
     std::vector<std::string> objects;
     for (const std::string& path : arguments.positionals) {
         const SourceHeaders source = ReadSourceHeaders(path);
         if (!source.problem.empty()) {
             status = ReportFailure(kName, source.problem);
+            if (json) {
+                objects.push_back("  {\"file\": " + JsonString(path) +
+                                  ", \"error\": " + JsonString(source.problem) + "}");
+            }
             continue;
         }
-        const std::string notRead = ReasonNotRead(source);
+        const std::string notRead = ReasonNotRead(source, reading);
         if (json) {
             objects.push_back(JsonEntry(path, source, notRead));
         } else {
@@ -206,11 +324,13 @@ const Command& InfoCommand() {
         "[--json]",
         "Prints the file header and the info header of each FILE as they are stored, without\n"
         "loading the pixels, and why the library does not read a file it does not read. An\n"
-        "OS/2 1.x bitmap shows its 12-byte header. Each FILE must be a regular file that\n"
-        "begins with \"BM\".\n"
+        "OS/2 1.x bitmap shows its 12-byte header; the masks the pixels are read with and a\n"
+        "V4 or V5 header's colour space and profile follow the header. Each FILE must be a\n"
+        "regular file that begins with \"BM\".\n"
         "\n"
-        "  --json  print a JSON array with one object per file; a name that is not UTF-8\n"
-        "          has each such byte written as \\udcXX (XX the byte)\n",
+        "  --json  print a JSON array with one object per file; a FILE that cannot be read\n"
+        "          has its \"error\". A name that is not UTF-8 has each such byte written as\n"
+        "          \\udcXX (XX the byte)\n",
         {{"--json", false}},
         1,
         SIZE_MAX,

@@ -22,8 +22,12 @@ int RunRescale(const ParsedArguments& arguments) {
         return kExitUsage;
     }
 
+    Reading reading = Reading::kFull;
+    if (!ReadingArgument(kName, arguments, reading)) {
+        return kExitUsage;
+    }
     BitmapImage image;
-    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose)) {
+    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose, reading)) {
         return kExitFailure;
     }
     if (!RescaleImage(image, mode, value)) {

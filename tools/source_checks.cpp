@@ -68,47 +68,91 @@ SourceHeaders ReadSourceHeaders(const std::string& path) {
     const std::int64_t needed = kFileHeaderBytes + (core ? kCoreHeaderBytes : kInfoHeaderBytes);
     if (source.bytes < needed) {
         source.problem = TooShort(path, source.bytes);
+        return source;
     }
+    const OwnedStream again = Open(path.c_str(), "rb");
+    source.full = ReadPreamble(again.get(), Reading::kFull);
     return source;
 }
 
-std::string ReasonNotRead(const SourceHeaders& source) {
+std::string ReasonNotRead(const SourceHeaders& source, Reading reading) {
+    if (reading == Reading::kFull) {
+        const Preamble& full = source.full;
+        if (full.outcome == PreambleOutcome::kAccepted) {
+            return {};
+        }
+        if (full.problem == HeaderProblem::kNone) {
+            return "the file ends inside its info header";
+        }
+        return DescribeHeaderProblem(full.problem, full.header.info, reading).text;
+    }
     if (IsCoreHeader(source.info)) {
         return "OS/2 1.x bitmaps (12-byte info header) are not supported";
     }
     return DescribeHeaderProblem(FindHeaderProblem(source.info), source.info).text;
 }
 
-std::string ReasonSourceRefused(const std::string& path, const SourceHeaders& source) {
+std::string ReasonSourceRefused(const std::string& path, const SourceHeaders& source,
+                                Reading reading) {
     if (!source.problem.empty()) {
         return source.problem;
     }
-    const std::string reason = ReasonNotRead(source);
+    const std::string reason = ReasonNotRead(source, reading);
     return reason.empty() ? reason : Quoted(path) + ": " + reason;
 }
 
-std::string ReasonNotLoaded(const std::string& path, const SourceHeaders& source) {
-    const std::string refused = ReasonSourceRefused(path, source);
-    const std::int64_t pixels = std::int64_t{source.info.biWidth} * source.info.biHeight;
-    if (!refused.empty() || pixels <= kMaxPixelCount) {
+std::string ReasonNotLoaded(const std::string& path, const SourceHeaders& source, Reading reading) {
+    const std::string refused = ReasonSourceRefused(path, source, reading);
+    const bool full = reading == Reading::kFull;
+    const std::int64_t width = full ? source.full.format.width : source.info.biWidth;
+    const std::int64_t height = full ? source.full.format.height : source.info.biHeight;
+    if (!refused.empty() || width * height <= kMaxPixelCount) {
         return refused;
     }
-    return Quoted(path) + ": " + std::to_string(source.info.biWidth) + " x " +
-           std::to_string(source.info.biHeight) + " pixels are more than the " +
-           std::to_string(kMaxPixelCount) + " pixels an image may hold";
+    return Quoted(path) + ": " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels are more than the " + std::to_string(kMaxPixelCount) +
+           " pixels an image may hold";
 }
 
-std::string ShortSourceNote(const std::string& path, const SourceHeaders& source) {
-    const StoredRows stored = StoredRowsOf(source.file, source.info);
+std::string ReadingsDifferNote(const SourceHeaders& source) {
+    const BitmapFormat& format = source.full.format;
+    if (!ReasonNotRead(source, Reading::kContract).empty() ||
+        !ReasonNotRead(source, Reading::kFull).empty()) {
+        return {};
+    }
+    if (format.depth == 16) {
+        return "the two readings give other colours: the contract's multiplies each 16-bit "
+               "channel by 8, the full reading scales it to 0 to 255";
+    }
+    const std::int32_t entries = ExtentOf(source.file, source.info).tableEntries;
+    if (IsIndexedDepth(format.depth) && entries < format.TableEntries()) {
+        return "the colour table holds " + std::to_string(entries) + " of " +
+               std::to_string(format.TableEntries()) +
+               " entries: past them the contract's reading gives white, the full reading "
+               "grey (i, i, i) for index i";
+    }
+    return {};
+}
+
+std::string ShortSourceNote(const std::string& path, const SourceHeaders& source, Reading reading) {
+    const BitmapFormat& format = source.full.format;
+    StoredRows stored = StoredRowsOf(source.file, source.info);
+    // At 16 bits the contract's reading decodes every pixel from the last word read.
+    std::string rest = source.info.biBitCount == 16 ? "the pixels after its end repeat the last "
+                                                      "one it holds (black if it holds none)"
+                                                    : "the other rows are white";
+    if (reading == Reading::kFull) {
+        if (source.full.outcome != PreambleOutcome::kAccepted || format.runLengths) {
+            return {};
+        }
+        stored = {FullExtentOf(source.file, source.full.header).PixelStart(), format.RowBytes(),
+                  format.RowBytes(), format.height};
+        rest = "the other rows are white";
+    }
     const std::int32_t held = RowsHeld(stored, source.bytes);
     if (held >= stored.rows) {
         return {};
     }
-    // At 16 bits every pixel is decoded from the last word read, even past the end.
-    const std::string rest = source.info.biBitCount == 16
-                                 ? "the pixels after its end repeat the last one it holds "
-                                   "(black if it holds none)"
-                                 : "the other rows are white";
     return Quoted(path) + " ends before its pixel data does: it holds " + std::to_string(held) +
            " of " + std::to_string(stored.rows) + " rows in full; " + rest;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bmp/file_preamble.h"
 #include "bmp/header_records.h"
 
 namespace zoro {
@@ -12,7 +13,8 @@ namespace zoro {
 struct SourceHeaders {
     std::string problem;  // why the headers cannot be had; empty when they were read
     FileHeader file;
-    InfoHeader info;
+    InfoHeader info;         // the 40 bytes after the file header, as the contract reads them
+    Preamble full;           // what the full reading makes of the file's start
     std::int64_t bytes = 0;  // the length of the file
 };
 
@@ -21,20 +23,25 @@ struct SourceHeaders {
 // headers. `problem` names the path.
 SourceHeaders ReadSourceHeaders(const std::string& path);
 
-// Why the library does not read a file with these headers: an OS/2 1.x header or a
-// header the reader turns away. Empty when it reads it.
-std::string ReasonNotRead(const SourceHeaders& source);
+// Why the library does not read a file with these headers by the rules of `reading`: an
+// OS/2 1.x header (contract) or a header the reader turns away. Empty when it reads it.
+std::string ReasonNotRead(const SourceHeaders& source, Reading reading);
 
 // The reason a command gives for a source it will not use: `problem`, or
 // ReasonNotRead after the path. Empty when the library reads the file.
-std::string ReasonSourceRefused(const std::string& path, const SourceHeaders& source);
+std::string ReasonSourceRefused(const std::string& path, const SourceHeaders& source,
+                                Reading reading);
 
 // ReasonSourceRefused, or why an image of the file's size cannot be held: the reason a
 // command that loads the whole picture gives. Empty when it can load the file.
-std::string ReasonNotLoaded(const std::string& path, const SourceHeaders& source);
+std::string ReasonNotLoaded(const std::string& path, const SourceHeaders& source, Reading reading);
 
 // For -v: how a file that ends before its pixel data does is read; empty when it holds
-// every row.
-std::string ShortSourceNote(const std::string& path, const SourceHeaders& source);
+// every row, or when it is run-length coded, which shows its end only when decoded.
+std::string ShortSourceNote(const std::string& path, const SourceHeaders& source, Reading reading);
+
+// Where both readings take the file but give other colours (16-bit channels, a colour
+// table shorter than the depth's), what each gives; empty otherwise.
+std::string ReadingsDifferNote(const SourceHeaders& source);
 
 }  // namespace zoro

@@ -230,4 +230,25 @@ inline Bytes TopDown(const Bytes& bottomUp) {
     return out;
 }
 
+// A run-length coded file: RLE8 at 8 bits, RLE4 at 4, with `codes` as its pixel data and a
+// table of `entries` colours of their own (entry i is red 7i, green 255 - i, blue 3i).
+inline Bytes RunLengthFile(std::uint16_t depth, std::int32_t width, std::int32_t height,
+                           const Bytes& codes, std::uint32_t entries = 16) {
+    BmpHeaders headers;
+    headers.width = width;
+    headers.height = height;
+    headers.bitCount = depth;
+    headers.compression = depth == 8 ? 1 : 2;
+    headers.clrUsed = entries;
+    headers.offBits = 54 + 4 * entries;
+    headers.sizeImage = static_cast<std::uint32_t>(codes.size());
+    headers.fileSize = headers.offBits + headers.sizeImage;
+    Bytes bytes = headers.ToBytes();
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        Put32(bytes, ((7 * i) & 0xFF) << 16 | ((255 - i) & 0xFF) << 8 | ((3 * i) & 0xFF));
+    }
+    Append(bytes, codes);
+    return bytes;
+}
+
 }  // namespace zoro

@@ -1,6 +1,7 @@
 // The crop as it was first built: the whole source loaded, the rectangle sized and copied
 // pixel by pixel through the clamped accessor, the result saved. The streaming crop must
-// give the same file, byte for byte, for every source the reader can hold.
+// give the same file, byte for byte, for every source the reader can hold, by either
+// reading.
 #pragma once
 
 #include <algorithm>
@@ -11,10 +12,11 @@
 namespace zoro {
 
 inline void ReferenceCrop(const char* source, const char* destination, std::int32_t width,
-                          std::int32_t height, std::int32_t left, std::int32_t top) {
+                          std::int32_t height, std::int32_t left, std::int32_t top,
+                          Reading reading = Reading::kContract) {
     BitmapImage sourceImage;
     BitmapImage outputImage;
-    sourceImage.LoadFromFile(source);
+    sourceImage.LoadFromFile(source, reading);
     const bool sized = outputImage.Resize(width, height);
     if (!sized && width >= 1 && height >= 1) {
         return;

@@ -217,6 +217,7 @@ TEST_F(BmptoolTest, CropFailuresExitWith1AndLeaveTheDestinationAlone) {
         std::vector<std::string> rectangle;
         std::string destination;
         std::string reason;
+        bool contractRule = false;  // the full reading takes the source
     } cases[] = {
         {"missing source", {}, {"1", "1", "0", "0"}, output_, "No such file or directory"},
         {"short source", {'B', 'M', 0}, {"1", "1", "0", "0"}, output_, "too short"},
@@ -225,8 +226,9 @@ TEST_F(BmptoolTest, CropFailuresExitWith1AndLeaveTheDestinationAlone) {
          BuildBmp(runLength),
          {"1", "1", "0", "0"},
          output_,
-         "RLE8 compression is not supported"},
-        {"top down", BuildBmp(topDown), {"1", "1", "0", "0"}, output_, "top row first"},
+         "RLE8 compression is not supported",
+         true},
+        {"top down", BuildBmp(topDown), {"1", "1", "0", "0"}, output_, "top row first", true},
         {"2 bits",
          BuildBmp(twoBits),
          {"1", "1", "0", "0"},
@@ -262,11 +264,18 @@ TEST_F(BmptoolTest, CropFailuresExitWith1AndLeaveTheDestinationAlone) {
         if (!c.source.empty()) {
             WriteBytes(source_, c.source);
         }
-        WriteBytes(output_, existing);
-        std::vector<std::string> arguments = {"crop", source_, c.destination};
-        arguments.insert(arguments.end(), c.rectangle.begin(), c.rectangle.end());
-        ExpectFailure(Run(arguments), 1, c.reason);
-        EXPECT_EQ(ReadBytes(output_), existing);
+        // Each failure but the contract's own refusals, by both readings.
+        for (const char* reading : {"contract", "full"}) {
+            if (c.contractRule && std::string(reading) == "full") {
+                continue;
+            }
+            WriteBytes(output_, existing);
+            std::vector<std::string> arguments = {"crop", "--reading", reading, source_,
+                                                  c.destination};
+            arguments.insert(arguments.end(), c.rectangle.begin(), c.rectangle.end());
+            ExpectFailure(Run(arguments), 1, c.reason);
+            EXPECT_EQ(ReadBytes(output_), existing);
+        }
     }
 }
 
@@ -327,7 +336,7 @@ TEST_F(BmptoolTest, InfoSummarisesWhatTheFileHolds) {
     }
 }
 
-TEST_F(BmptoolTest, InfoAsJsonListsEachReadableFileAndReportsTheOthers) {
+TEST_F(BmptoolTest, InfoAsJsonListsEveryFileWithAnErrorForThoseItCannotRead) {
     const std::string quoted = dir_.File("say \"hi\".bmp");
     WriteBytes(quoted, BuildBmp24(Picture()));
     const Outcome outcome = Run({"info", "--json", quoted, dir_.File("missing.bmp")});
@@ -342,9 +351,11 @@ TEST_F(BmptoolTest, InfoAsJsonListsEachReadableFileAndReportsTheOthers) {
                   "\"biPlanes\": 1, \"biBitCount\": 24, \"biCompression\": 0, "
                   "\"biSizeImage\": 24, \"biXPelsPerMeter\": 3780, \"biYPelsPerMeter\": 3780, "
                   "\"biClrUsed\": 0, \"biClrImportant\": 0},\n"
-                  "   \"supported\": true}\n]\n");
+                  "   \"supported\": true},\n"
+                  "  {\"file\": \"" +
+                  dir_.File("missing.bmp") + "\", \"error\": \"cannot read '" +
+                  dir_.File("missing.bmp") + "': No such file or directory\"}\n]\n");
     EXPECT_NE(outcome.err.find("missing.bmp"), std::string::npos);
-    EXPECT_EQ(Run({"info", "--json", dir_.File("missing.bmp")}).out, "[]\n");
 }
 
 // The colour table of an 8-bit file, as stored.
@@ -408,8 +419,10 @@ TEST_F(BmptoolTest, ConvertAndRescaleReportUnreadableSources) {
     runLength.compression = 1;
     runLength.rows = {{0}};
     WriteBytes(source_, BuildBmp(runLength));
-    ExpectFailure(Run({"convert", source_, output_, "--depth", "24"}), 1, "RLE8");
-    ExpectFailure(Run({"rescale", source_, output_, "P", "50"}), 1, "RLE8");
+    ExpectFailure(Run({"convert", "--reading", "contract", source_, output_, "--depth", "24"}), 1,
+                  "RLE8");
+    ExpectFailure(Run({"rescale", "--reading", "contract", source_, output_, "P", "50"}), 1,
+                  "RLE8");
     EXPECT_FALSE(std::filesystem::exists(output_));
 }
 
@@ -519,21 +532,30 @@ TEST_F(BmptoolTest, CommandLinesGiveTheirStatusAndMessage) {
         {{"rescale", "/dev/zero", output_, "P", "50"}, 1, "", device},
         {{"info", stub}, 1, "", "is too short for a BMP file (20 bytes)"},
         {{"info", smallCore}, 0, "3 x 2 pixels, 24 bits per pixel, OS/2 1.x bitmap", ""},
-        {{"info", core}, 0, "  not read by the library: " + os2 + "\n", ""},
-        {{"crop", core, output_, "1", "1", "0", "0"}, 1, "", os2 + "; nothing was written"},
-        {{"crop", smallCore, output_, "1", "1", "0", "0"}, 1, "", os2},
-        {{"convert", core, output_, "--depth", "24"}, 1, "", os2},
-        {{"rescale", core, output_, "P", "50"}, 1, "", os2},
+        {{"info", "--reading", "contract", core},
+         0,
+         "  not read by the library: " + os2 + "\n",
+         ""},
+        {{"crop", "--reading", "contract", core, output_, "1", "1", "0", "0"},
+         1,
+         "",
+         os2 + "; nothing was written"},
+        {{"crop", "--reading", "contract", smallCore, output_, "1", "1", "0", "0"}, 1, "", os2},
+        {{"convert", "--reading", "contract", core, output_, "--depth", "24"}, 1, "", os2},
+        {{"rescale", "--reading", "contract", core, output_, "P", "50"}, 1, "", os2},
         {{"convert", huge, output_, "--depth", "24"},
          1,
          "",
          "65536 x 4097 pixels are more than the 268435456 pixels an image may hold"},
-        {{"info", runLength}, 0, "  not read by the library: " + rle + "\n", ""},
-        {{"crop", runLength, output_, "1", "1", "0", "0"}, 1, "", rle},
+        {{"info", "--reading", "contract", runLength},
+         0,
+         "  not read by the library: " + rle + "\n",
+         ""},
+        {{"crop", "--reading", "contract", runLength, output_, "1", "1", "0", "0"}, 1, "", rle},
         {{"crop", shortFile, output_, "3", "4", "0", "0"}, 0, "", ""},
         {{"-v", "crop", shortFile, output_, "3", "4", "0", "0"}, 0, note, ""},
         {{"-v", "convert", shortFile, output_, "--depth", "8"}, 0, note, ""},
-        {{"-v", "crop", short16, output_, "2", "3", "0", "0"},
+        {{"-v", "crop", "--reading", "contract", short16, output_, "2", "3", "0", "0"},
          0,
          "it holds 2 of 3 rows in full; the pixels after its end repeat the last one it holds",
          ""},
@@ -572,7 +594,7 @@ TEST_F(BmptoolTest, CropBelowOnePixelWritesOneWhitePixel) {
 
 TEST_F(BmptoolTest, InfoShowsTheRealFieldsOfAnOs2Bitmap) {
     WriteBytes(source_, CoreBitmap(3, 2));
-    Outcome outcome = Run({"info", source_});
+    Outcome outcome = Run({"info", "--reading", "contract", source_});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, source_ +
@@ -589,7 +611,7 @@ TEST_F(BmptoolTest, InfoShowsTheRealFieldsOfAnOs2Bitmap) {
                                "  bcBitCount       24\n"
                                "  not read by the library: OS/2 1.x bitmaps (12-byte info "
                                "header) are not supported\n");
-    outcome = Run({"info", "--json", source_});
+    outcome = Run({"info", "--reading", "contract", "--json", source_});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
               "[\n  {\"file\": \"" + source_ +
