@@ -18,6 +18,7 @@
 #include "image/bitmap_image.h"
 #include "support/address_space_limit.h"
 #include "support/bmp_bytes.h"
+#include "support/full_reading_files.h"
 #include "support/reference_crop.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -76,7 +77,9 @@ Bytes WithRows(Bytes prefix, std::size_t rowBytes, std::size_t rows, unsigned se
 
 // Every depth as the writer stores it, and the layouts only other writers make: short
 // colour tables, gaps, 5-5-5 words, a longer info header; and files the reader turns away.
-std::vector<Source> Sources(const TempDir& dir) {
+// The full reading adds what only it takes: each depth stored top row first, run-length
+// streams, OS/2 and V5 headers.
+std::vector<Source> Sources(const TempDir& dir, Reading reading) {
     std::vector<Source> sources;
     for (std::int32_t depth : {1, 4, 8, 16, 24, 32}) {
         sources.push_back({"written at " + std::to_string(depth), Painted(depth, dir)});
@@ -103,15 +106,24 @@ std::vector<Source> Sources(const TempDir& dir) {
     sources.push_back(
         {"24 bits, 108-byte header", WithRows(WithRows(headers.ToBytes(), 68, 1, 7), 20, 5, 8)});
 
+    const bool contract = reading == Reading::kContract;
     Bytes rle = sources[2].bytes;  // the written 8-bit file, declared RLE8
     rle[30] = 1;
-    sources.push_back({"RLE8", rle, true});
+    sources.push_back({"RLE8", rle, contract});
     Bytes topDown = sources[4].bytes;  // the written 24-bit file, stored top row first
     topDown[22] = 0xFB, topDown[23] = 0xFF, topDown[24] = 0xFF, topDown[25] = 0xFF;
-    sources.push_back({"top-down", topDown, true});
+    sources.push_back({"top-down", topDown, contract});
     Bytes notBitmap = sources[4].bytes;
     notBitmap[0] = 'X';
     sources.push_back({"not a bitmap", notBitmap, true});
+    if (!contract) {
+        for (std::size_t i = 0; i < 6; ++i) {
+            sources.push_back({sources[i].name + ", top-down", TopDown(sources[i].bytes)});
+        }
+        for (const HandMadeFile& file : HandMadeFullReadingFiles()) {
+            sources.push_back({file.name, file.bytes});
+        }
+    }
     return sources;
 }
 
@@ -129,13 +141,15 @@ std::vector<std::size_t> Cuts(const Source& source) {
     return cuts;
 }
 
-void ExpectSameAsReference(const std::string& source, const TempDir& dir, const Rectangle& r) {
+void ExpectSameAsReference(const std::string& source, const TempDir& dir, const Rectangle& r,
+                           Reading reading) {
     const std::string expected = dir.File("expected.bmp");
     const std::string actual = dir.File("actual.bmp");
     std::filesystem::remove(expected);
     std::filesystem::remove(actual);
-    ReferenceCrop(source.c_str(), expected.c_str(), r.width, r.height, r.left, r.top);
-    CropBitmapFile(Wide(source).c_str(), Wide(actual).c_str(), r.width, r.height, r.left, r.top);
+    ReferenceCrop(source.c_str(), expected.c_str(), r.width, r.height, r.left, r.top, reading);
+    CropBitmapFile(Wide(source).c_str(), Wide(actual).c_str(), r.width, r.height, r.left, r.top,
+                   reading);
     ASSERT_EQ(std::filesystem::exists(expected), std::filesystem::exists(actual));
     ASSERT_EQ(ReadBytes(expected), ReadBytes(actual));
 }
@@ -147,16 +161,19 @@ std::string Describe(const Source& source, std::size_t cut, const Rectangle& r) 
            std::to_string(r.top);
 }
 
-TEST(CropStream, GivesTheWholeImageCropForEveryCutOfEverySource) {
+// Each test of the streaming crop against the whole-image one runs by both readings.
+class CropStream : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(CropStream, GivesTheWholeImageCropForEveryCutOfEverySource) {
     TempDir dir;
     const std::string path = dir.File("source.bmp");
-    for (const Source& source : Sources(dir)) {
+    for (const Source& source : Sources(dir, GetParam())) {
         for (std::size_t cut : Cuts(source)) {
             WriteBytes(path, Bytes(source.bytes.begin(),
                                    source.bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
             for (const Rectangle& r : kRectangles) {
                 SCOPED_TRACE(Describe(source, cut, r));
-                ExpectSameAsReference(path, dir, r);
+                ExpectSameAsReference(path, dir, r, GetParam());
                 if (HasFatalFailure()) {
                     return;
                 }
@@ -165,12 +182,12 @@ TEST(CropStream, GivesTheWholeImageCropForEveryCutOfEverySource) {
     }
 }
 
-TEST(CropStream, GivesTheWholeImageCropForMissingFoldersAndNullPaths) {
+TEST(CropStreamOfNothing, GivesTheWholeImageCropForMissingFoldersAndNullPaths) {
     TempDir dir;
     WriteBytes(dir.File("real.bmp"), Painted(24, dir));
     for (const Rectangle& r : {Rectangle{3, 2, 0, 0}, Rectangle{0, 0, 0, 0}}) {
-        ExpectSameAsReference(dir.File("missing.bmp"), dir, r);
-        ExpectSameAsReference(dir.Path().string(), dir, r);  // a folder
+        ExpectSameAsReference(dir.File("missing.bmp"), dir, r, Reading::kContract);
+        ExpectSameAsReference(dir.Path().string(), dir, r, Reading::kContract);  // a folder
     }
     // Null paths name no file: nothing to read gives white, nothing to write gives nothing.
     const std::string out = dir.File("null-source.bmp");
@@ -181,29 +198,30 @@ TEST(CropStream, GivesTheWholeImageCropForMissingFoldersAndNullPaths) {
 }
 
 // A destination that is the source gets the crop of the source as it was.
-TEST(CropStream, ADestinationThatIsTheSourceGetsTheCropOfTheSourceAsItWas) {
+TEST_P(CropStream, ADestinationThatIsTheSourceGetsTheCropOfTheSourceAsItWas) {
     TempDir dir;
-    for (const Source& source : Sources(dir)) {
+    for (const Source& source : Sources(dir, GetParam())) {
         SCOPED_TRACE(source.name);
         const std::string same = dir.File("same.bmp");
         const std::string expected = dir.File("expected.bmp");
         WriteBytes(same, source.bytes);
         WriteBytes(expected, source.bytes);
-        ReferenceCrop(expected.c_str(), expected.c_str(), 6, 4, 10, 3);
-        CropBitmapFile(Wide(same).c_str(), Wide(same).c_str(), 6, 4, 10, 3);
+        ReferenceCrop(expected.c_str(), expected.c_str(), 6, 4, 10, 3, GetParam());
+        CropBitmapFile(Wide(same).c_str(), Wide(same).c_str(), 6, 4, 10, 3, GetParam());
         EXPECT_EQ(ReadBytes(same), ReadBytes(expected));
     }
 }
 
 // A pipe cannot be seeked in: what the crop passes over is read and dropped, with the same
-// result, cut files included.
-TEST(CropStream, ASourceReadFromAPipeGivesWhatTheFileGives) {
+// result, cut files included. Rows stored top row first are held until the rectangle's
+// last has arrived.
+TEST_P(CropStream, ASourceReadFromAPipeGivesWhatTheFileGives) {
     ::signal(SIGPIPE, SIG_IGN);  // the crop stops reading once it has its rows
     TempDir dir;
     const std::string pipe = dir.File("pipe.bmp");
     const std::string file = dir.File("file.bmp");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    for (const Source& source : Sources(dir)) {
+    for (const Source& source : Sources(dir, GetParam())) {
         for (std::size_t cut : {source.bytes.size(), source.bytes.size() - 3, std::size_t{70}}) {
             const Bytes bytes(source.bytes.begin(),
                               source.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
@@ -224,15 +242,21 @@ TEST(CropStream, ASourceReadFromAPipeGivesWhatTheFileGives) {
                 const std::string fromPipe = dir.File("from-pipe.bmp");
                 const std::string fromFile = dir.File("from-file.bmp");
                 CropBitmapFile(Wide(pipe).c_str(), Wide(fromPipe).c_str(), r.width, r.height,
-                               r.left, r.top);
+                               r.left, r.top, GetParam());
                 writer.join();
                 CropBitmapFile(Wide(file).c_str(), Wide(fromFile).c_str(), r.width, r.height,
-                               r.left, r.top);
+                               r.left, r.top, GetParam());
                 ASSERT_EQ(ReadBytes(fromPipe), ReadBytes(fromFile));
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Readings, CropStream,
+                         ::testing::Values(Reading::kContract, Reading::kFull),
+                         [](const ::testing::TestParamInfo<Reading>& param) {
+                             return param.param == Reading::kFull ? "Full" : "Contract";
+                         });
 
 // ---- What the whole-image crop could not do ----
 
@@ -252,7 +276,7 @@ Bytes OutputPixels(const std::string& path) {
 // A header that declares the largest picture and nothing else: the crop reads no pixel,
 // asks for no memory beyond the rectangle's, and gives what a file without pixel data
 // gives: white, or at 16 bits the colour of the word 0.
-TEST(CropStream, TheLargestDeclaredPictureIsCroppedAtOnceInLittleMemory) {
+TEST(CropStreamLimits, TheLargestDeclaredPictureIsCroppedAtOnceInLittleMemory) {
     TempDir dir;
     const std::string source = dir.File("largest.bmp");
     const std::string output = dir.File("out.bmp");
@@ -314,9 +338,51 @@ class SparsePicture {
     bool written_ = false;
 };
 
+// The same by the full reading, stored top row first or run-length coded: white rows,
+// or the run-length stream's entry 0, which without a table is black.
+TEST(CropStreamLimits, TheLargestDeclaredPictureOfTheFullReadingIsCroppedInLittleMemory) {
+    TempDir dir;
+    const std::string source = dir.File("largest.bmp");
+    const std::string output = dir.File("out.bmp");
+    struct Case {
+        std::uint16_t depth;
+        std::uint32_t compression;
+        std::int32_t height;
+        std::uint8_t level;
+    } cases[] = {{1, 0, -INT32_MAX, 255},
+                 {24, 0, -INT32_MAX, 255},
+                 {32, 3, -INT32_MAX, 255},
+                 {8, 1, INT32_MAX, 0},
+                 {4, 2, INT32_MAX, 0}};
+    for (const Case& c : cases) {
+        for (const Rectangle& r : {Rectangle{4, 3, 0, 0}, Rectangle{2, 2, 1000000, INT32_MAX}}) {
+            SCOPED_TRACE(std::to_string(c.depth) + " bits, at " + std::to_string(r.left));
+            BmpHeaders headers;
+            headers.bitCount = c.depth;
+            headers.compression = c.compression;
+            headers.width = INT32_MAX;
+            headers.height = c.height;
+            Bytes bytes = headers.ToBytes();
+            if (c.compression == 3) {
+                for (std::uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu}) {
+                    Put32(bytes, mask);
+                }
+            }
+            WriteBytes(source, bytes);
+            {
+                AddressSpaceLimit limit(std::uint64_t{64} << 20);
+                CropBitmapFile(Wide(source).c_str(), Wide(output).c_str(), r.width, r.height,
+                               r.left, r.top, Reading::kFull);
+            }
+            EXPECT_EQ(OutputPixels(output),
+                      Bytes(static_cast<std::size_t>(r.width * r.height * 3), c.level));
+        }
+    }
+}
+
 // Sources beyond the largest grid an image may hold, up to files past 4 GiB, crop like
 // any other; the whole-image crop gave white for them.
-TEST(CropStream, SourcesBeyondTheGridLimitAndPastFourGibibytesAreCropped) {
+TEST(CropStreamLimits, SourcesBeyondTheGridLimitAndPastFourGibibytesAreCropped) {
     TempDir dir;
     struct Case {
         std::int32_t width, height;

@@ -13,7 +13,7 @@ mkdir -p "$ZORO_TEST_TMP"
 # The largest grids take a gigabyte each, and the crop's every-cut comparison makes some
 # fifty thousand files; memcheck adds nothing there that the address sanitizer build does
 # not already check.
-filter='-HostileFile.TheLargestGrids*:CropStream.GivesTheWholeImageCropForEveryCut*'
+filter='-HostileFile.TheLargestGrids*:*CropStream.GivesTheWholeImageCropForEveryCut*:FullReadingPeers.*'
 
 status=0
 programs=$(find "$build/tests" -type f -perm -u+x -name '*_tests' | sort)
