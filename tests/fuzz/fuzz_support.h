@@ -98,7 +98,11 @@ inline bool DeclaresMoreThan(const std::uint8_t* file, std::size_t size, std::in
         }
         return static_cast<std::int32_t>(value);
     };
-    // A negative height is a grid stored top row first, as large as its magnitude.
+    // An OS/2 1.x header holds 16-bit sizes; a negative height is a grid stored top row
+    // first, as large as its magnitude.
+    if (field(14) == 12) {
+        return std::int64_t{field(18) & 0xFFFF} * ((field(18) >> 16) & 0xFFFF) > limit;
+    }
     const std::int64_t height = field(22);
     return std::int64_t{field(18)} * (height < 0 ? -height : height) > limit;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image/bitmap_image.h"
+#include "support/full_reading_files.h"
 
 namespace {
 
@@ -82,9 +83,11 @@ class Corpus {
         Add("probes", name, {}, file);
         // width 5, height 3 from column 1 and row 1; and a rectangle reaching past the
         // top-left corner.
-        Add("crop", name, {9, 7, 1, 0, 0, 0, 1, 0, 0, 0}, file);
-        Add("crop", name + "-outside", {7, 6, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-            file);
+        for (const char* crop : {"crop", "full_crop"}) {
+            Add(crop, name, {9, 7, 1, 0, 0, 0, 1, 0, 0, 0}, file);
+            Add(crop, name + "-outside", {7, 6, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                file);
+        }
         Add("rescale", name + "-P150", {0, 150, 0}, file);
         Add("rescale", name + "-F7", {7, 7, 0}, file);
     }
@@ -144,6 +147,15 @@ int main(int argc, char** argv) {
     Bytes plain16 = Written(16, 3, 2, scratch);
     Put32(plain16, 30, 0);
     corpus.AddFile("d16-rgb", plain16);
+
+    // What only the full reading takes: run-length streams, OS/2 and V5 headers.
+    for (const zoro::HandMadeFile& file : zoro::HandMadeFullReadingFiles()) {
+        std::string name = file.name;
+        for (char& c : name) {
+            c = c == ' ' || c == '/' || c == ',' ? '-' : c;
+        }
+        corpus.AddFile(name, file.bytes);
+    }
 
     // Round trips: depth, width, height, table choice, then pixel bytes.
     const Bytes pixels = {0, 255, 17, 34, 200, 8, 7, 250, 128, 127, 1, 99, 64, 32, 16};
