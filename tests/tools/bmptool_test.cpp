@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "bmp/header_checks.h"
+#include "image/bitmap_image.h"
 #include "support/bmp_bytes.h"
+#include "support/full_reading_files.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 extern char** environ;
 
@@ -699,6 +702,152 @@ TEST_F(BmptoolTest, DestinationReasonsFromPermissionsAndMounts) {
         Run({"crop", source_, (mountPoint / "out.bmp").string(), "1", "1", "0", "0"});
     ::umount2(mountPoint.c_str(), MNT_DETACH);
     ExpectFailure(readOnly, 1, "Read-only file system");
+}
+
+}  // namespace
+}  // namespace zoro
+
+namespace zoro {
+namespace {
+
+// What only the full reading takes: every command reads it by default, and holds it to the
+// contract's rules when told.
+TEST_F(BmptoolTest, TheFullReadingIsTheDefaultAndTheContractsOnRequest) {
+    for (const HandMadeFile& file : HandMadeFullReadingFiles()) {
+        SCOPED_TRACE(file.name);
+        WriteBytes(source_, file.bytes);
+        BitmapImage full;
+        ASSERT_TRUE(full.LoadFromFile(source_.c_str(), Reading::kFull));
+
+        // convert rescues the file: what it writes, the contract's reading takes alike.
+        ExpectSilentSuccess(Run({"convert", source_, output_, "--depth", "24"}));
+        BitmapImage converted;
+        ASSERT_TRUE(converted.LoadFromFile(output_.c_str()));
+        std::vector<Pixel> colours = Pixels(full);
+        for (Pixel& p : colours) {
+            p.alpha = 0;  // 24 bits hold none
+        }
+        EXPECT_EQ(Pixels(converted), colours);
+
+        ExpectSilentSuccess(Run({"crop", source_, output_, "2", "2", "1", "1"}));
+        BitmapImage cropped;
+        ASSERT_TRUE(cropped.LoadFromFile(output_.c_str()));
+        EXPECT_EQ(cropped.PixelValue(1, 0), full.PixelValue(2, 1));
+
+        BitmapImage byContract;
+        if (byContract.LoadFromFile(source_.c_str())) {
+            continue;  // only its table or header size is new; the contract takes it too
+        }
+        std::filesystem::remove(output_);
+        const Outcome contract =
+            Run({"crop", "--reading", "contract", source_, output_, "2", "2", "1", "1"});
+        EXPECT_EQ(contract.status, 1);
+        EXPECT_NE(contract.err.find("nothing was written"), std::string::npos) << contract.err;
+        EXPECT_FALSE(std::filesystem::exists(output_));
+    }
+}
+
+TEST_F(BmptoolTest, ReadingOptionsThatCannotBeTaken) {
+    WriteBytes(source_, BuildBmp24(Picture()));
+    ExpectFailure(Run({"info", "--reading", "loose", source_}), 2,
+                  "--reading must be 'contract' or 'full', not 'loose'");
+    ExpectFailure(Run({"crop", "--module", "/nowhere.so", "--reading", "full", source_, output_,
+                       "1", "1", "0", "0"}),
+                  2, "--module crops by the contract's reading");
+    EXPECT_NE(Run({"convert", "--help"}).out.find("--reading R"), std::string::npos);
+}
+
+// The full reading's refusals, each with its reason, from info and crop alike.
+TEST_F(BmptoolTest, TheFullReadingsRefusalsGiveTheirReasons) {
+    struct Case {
+        std::uint32_t infoSize;
+        std::uint16_t depth;
+        std::uint32_t compression;
+        std::int32_t height;
+        const char* reason;
+    } cases[] = {
+        {40, 24, 4, 2, "a JPEG image inside a BMP file is not supported"},
+        {40, 24, 5, 2, "a PNG image inside a BMP file is not supported"},
+        {40, 32, 11, 2, "CMYK pixels (compression 11) are not supported"},
+        {64, 24, 3, 2, "OS/2 Huffman 1D compression is not supported"},
+        {64, 24, 4, 2, "OS/2 RLE24 compression is not supported"},
+        {40, 24, 1, 2, "RLE8 compression needs 8 bits per pixel, not 24"},
+        {40, 8, 1, -2, "run-length compressed files stored top row first are not supported"},
+        {100, 24, 0, 2, "an info header of 100 bytes is not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        BmpHeaders headers;
+        headers.infoSize = c.infoSize;
+        headers.bitCount = c.depth;
+        headers.compression = c.compression;
+        headers.height = c.height;
+        headers.offBits = 14 + c.infoSize;
+        Bytes bytes = headers.ToBytes();
+        bytes.resize(14 + c.infoSize + 64, 0);
+        WriteBytes(source_, bytes);
+        const Outcome info = Run({"info", source_});
+        EXPECT_EQ(info.status, 0);
+        EXPECT_NE(info.out.find(std::string("not read by the library: ") + c.reason),
+                  std::string::npos)
+            << info.out;
+        ExpectFailure(Run({"crop", source_, output_, "1", "1", "0", "0"}), 1, c.reason);
+    }
+}
+
+// info shows the masks the pixels are read with, the colour space and profile of a V5
+// header, and where the two readings give other colours; crop -v says the same.
+TEST_F(BmptoolTest, InfoShowsMasksColourSpaceAndWhereTheReadingsDiffer) {
+    for (const HandMadeFile& file : HandMadeFullReadingFiles()) {
+        if (file.name == "V5 with an embedded profile") {
+            WriteBytes(source_, file.bytes);
+        }
+    }
+    Outcome outcome = Run({"info", source_});
+    EXPECT_NE(outcome.out.find(", V5 header\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  bV4CSType        1296188740\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find("  bV5ProfileData   124\n  bV5ProfileSize   16\n"),
+              std::string::npos);
+    EXPECT_NE(outcome.out.find("  an embedded colour profile of 16 bytes at offset 124 of the "
+                               "info header; passed over, not applied\n"),
+              std::string::npos);
+    outcome = Run({"info", "--json", source_});
+    EXPECT_NE(outcome.out.find("\"colourSpace\": {\"bV4CSType\": 1296188740, "), std::string::npos)
+        << outcome.out;
+
+    BmpLayout masked;
+    masked.depth = 32;
+    masked.compression = 3;
+    masked.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+    masked.rows = {{1, 2, 3, 4}};
+    WriteBytes(source_, BuildBmp(masked));
+    outcome = Run({"info", source_});
+    EXPECT_NE(outcome.out.find("  redMask          1072693248\n  greenMask        1047552\n"
+                               "  blueMask         1023\n  alphaMask        0\n"),
+              std::string::npos)
+        << outcome.out;
+
+    BmpLayout sixteen;
+    sixteen.depth = 16;
+    sixteen.rows = {{0xFF, 0x7F}};
+    WriteBytes(source_, BuildBmp(sixteen));
+    const std::string differ =
+        "the two readings give other colours: the contract's multiplies "
+        "each 16-bit channel by 8, the full reading scales it to 0 to 255";
+    EXPECT_NE(Run({"info", source_}).out.find("  " + differ + "\n"), std::string::npos);
+    EXPECT_NE(Run({"-v", "crop", source_, output_, "1", "1", "0", "0"}).out.find(differ + "\n"),
+              std::string::npos);
+
+    BmpHeaders shortTable;
+    shortTable.bitCount = 8;
+    shortTable.offBits = 54 + 4 * 3;
+    Bytes bytes = shortTable.ToBytes();
+    bytes.resize(54 + 12 + 4, 1);
+    WriteBytes(source_, bytes);
+    EXPECT_NE(Run({"info", source_})
+                  .out.find("  the colour table holds 3 of 256 entries: past them the contract's "
+                            "reading gives white, the full reading grey (i, i, i) for index i\n"),
+              std::string::npos);
 }
 
 }  // namespace
