@@ -22,8 +22,10 @@ In both the input is read from a warm page cache, and every run writes a new fil
 crop a sync of the new file and its folder.
 
 The parts (--parts, default all): the crop of the centre quarter out of the picture at 24,
-8 and 16 bits, and `convert`: loading and saving the whole 24-bit picture with bmptool and
-with Pillow. Every output is decoded by bmp_planes.py and must hold the same pixels as ours,
+8 and 16 bits (bmptool through the module, --reading contract), the same crop by the full
+reading of inputs only other programs write (topdown24: 24 bits stored top row first;
+fields32: 32 bits with bit fields; rle8: run-length coded, about 30 % of the 8-bit size),
+and `convert`: loading and saving the whole 24-bit picture with bmptool and with Pillow. Every output is decoded by bmp_planes.py and must hold the same pixels as ours,
 so that no tool is timed doing less work. Beside the tools stand two floors: "floor: read
 whole file" reads the input and writes a file of the output's size without looking at a
 byte; "floor: needed bytes only" (zoro_stream_floor) reads only the bytes of the rectangle's
@@ -52,8 +54,19 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bmp_planes  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
-DEPTHS = (24, 8, 16)
-PARTS = tuple(str(d) for d in DEPTHS) + ("convert",)
+# The crops: part name, the input's file, what the tables call it, and the reading bmptool
+# crops it by (the module's, where the module reads the file).
+CROPS = {
+    "24": ("picture-24.bmp", "24-bit input", "contract"),
+    "8": ("picture-8.bmp", "8-bit input", "contract"),
+    "16": ("picture-16.bmp", "16-bit input", "contract"),
+    "topdown24": ("picture-topdown24.bmp", "24-bit input stored top row first", "full"),
+    "fields32": ("picture-fields32.bmp", "32-bit bit-fields input", "full"),
+    "rle8": ("picture-rle8.bmp", "RLE8 input", "full"),
+}
+# The full reading's crops and the share of the fastest peer's time each may take.
+FULL_READING_TARGETS = {"topdown24": 0.2, "fields32": 0.2, "rle8": 0.3}
+PARTS = tuple(CROPS) + ("convert",)
 MODES = ("cold", "warm")
 OURS = "bmptool"
 WHOLE_FLOOR = "floor: read whole file"
@@ -134,12 +147,13 @@ def pillow_tool(shown, script):
                 missing=None if pillow else "not installed: python3-pil")
 
 
-def crop_tools(variants, stream_floor, rect, output_bytes):
+def crop_tools(variants, stream_floor, rect, output_bytes, reading, floor_checked=True):
     width, height, left, top = rect
     geometry = "%dx%d+%d+%d" % rect
     numbers = [str(v) for v in rect]
-    tools = our_tools(variants, "crop IN OUT %d %d %d %d" % rect,
-                      lambda s, d: ["crop", s, d] + numbers)
+    option = ["--reading", reading] if reading == "contract" else []
+    tools = our_tools(variants, " ".join(["crop"] + option) + " IN OUT %d %d %d %d" % rect,
+                      lambda s, d: ["crop"] + option + [s, d] + numbers)
     box = (left, top, left + width, top + height)
     tools.append(pillow_tool("Image.open(IN).crop(%r).save(OUT)" % (box,),
                              "Image.open(sys.argv[1]).crop(%r).save(sys.argv[2])" % (box,)))
@@ -160,7 +174,7 @@ def crop_tools(variants, stream_floor, rect, output_bytes):
     tools.append(whole_floor(output_bytes))
     tools.append(Tool(STREAM_FLOOR, "zoro_stream_floor IN OUT %d %d %d %d" % rect,
                       lambda s, d: [[str(stream_floor), s, d] + numbers], kind="floor",
-                      missing=None if stream_floor else "not built"))
+                      missing=None if stream_floor else "not built", checked=floor_checked))
     return tools
 
 
@@ -435,8 +449,10 @@ def verdict(met):
     return "met" if met else "NOT met"
 
 
-def crop_targets(mode, results):
+def crop_targets(mode, results, part="24"):
     """The crop's targets, each with the figures it is judged on."""
+    share = FULL_READING_TARGETS.get(part, 0.2)
+    what = "Crop" if part == "24" else "Crop of the %s" % CROPS[part][1]
     ours = results.get(OURS, {})
     peers = {n: r for n, r in results.items() if r["kind"] == "peer" and "median" in r}
     floor = results.get(STREAM_FLOOR, {})
@@ -445,13 +461,14 @@ def crop_targets(mode, results):
     name = min(peers, key=lambda n: peers[n]["median"])
     fastest = peers[name]["median"]
     return [
-        "- Crop, %s: at most 0.2 × the fastest peer's median (%s, %.3f s) and at most 2 × "
+        "- %s, %s: at most %g × the fastest peer's median (%s, %.3f s) and at most 2 × "
         "the needed-bytes floor's (%.3f s): ours %.3f s (%.2f × and %.2f ×), %s" % (
-            mode, name, fastest, floor["median"], ours["median"], ours["median"] / fastest,
-            ours["median"] / floor["median"],
-            verdict(ours["median"] <= 0.2 * fastest and ours["median"] <= 2 * floor["median"])),
-        "- Crop memory, %s: at most %d MiB: ours %.0f MiB, %s" % (
-            mode, MEMORY_TARGET_MIB, ours["peak_mib"],
+            what, mode, share, name, fastest, floor["median"], ours["median"],
+            ours["median"] / fastest, ours["median"] / floor["median"],
+            verdict(ours["median"] <= share * fastest and
+                    ours["median"] <= 2 * floor["median"])),
+        "- %s memory, %s: at most %d MiB: ours %.0f MiB, %s" % (
+            what, mode, MEMORY_TARGET_MIB, ours["peak_mib"],
             verdict(ours["peak_mib"] <= MEMORY_TARGET_MIB))]
 
 
@@ -471,7 +488,7 @@ def convert_targets(mode, results):
 
 
 def section_note(mode, part, section):
-    what = "%s-bit crop" % part if part != "convert" else "load and save"
+    what = "crop of the %s" % CROPS[part][1] if part != "convert" else "load and save"
     before, after = section["load"]
     touch = section["first_touch"]
     pause = ", %g s pauses" % section["pause"] if mode == "cold" else ""
@@ -489,12 +506,12 @@ def report(data):
     lines = ["### Cropping %d x %d at left %d, top %d out of the %s picture" % (
         tuple(rect) + (data["size"],)), ""]
     for mode in MODES:
-        crops = [(d, sections[mode]["crop%d" % d]) for d in DEPTHS
-                 if "crop%d" % d in sections.get(mode, {})]
+        crops = [(part, sections[mode]["crop" + part]) for part in CROPS
+                 if "crop" + part in sections.get(mode, {})]
         if crops:
             lines += ["#### " + MODE_TITLES[mode], "", mode_method(mode, crops[0][1]), ""]
-            for depth, section in crops:
-                lines += table(section["results"], ["##### %d-bit input" % depth])
+            for part, section in crops:
+                lines += table(section["results"], ["##### " + CROPS[part][1][0].upper() + CROPS[part][1][1:]])
     converts = [(m, sections[m]["convert"]) for m in MODES if "convert" in sections.get(m, {})]
     if converts:
         lines += ["### Loading and saving the whole 24-bit picture", ""]
@@ -503,8 +520,9 @@ def report(data):
                                                 mode_method(mode, section)])
     targets = []
     for mode in MODES:
-        if "crop24" in sections.get(mode, {}):
-            targets += crop_targets(mode, sections[mode]["crop24"]["results"])
+        for part in ["24"] + list(FULL_READING_TARGETS):
+            if "crop" + part in sections.get(mode, {}):
+                targets += crop_targets(mode, sections[mode]["crop" + part]["results"], part)
         if "convert" in sections.get(mode, {}):
             targets += convert_targets(mode, sections[mode]["convert"]["results"])
     lines += ["### Targets", ""] + (targets or ["- not measured"]) + ["", "### Where and when",
@@ -594,7 +612,7 @@ def draw_chart(data, mode, path):
     import matplotlib.pyplot as plot
 
     sections = data["sections"].get(mode, {})
-    depths = [str(d) for d in DEPTHS if "crop%d" % d in sections]
+    depths = [part for part in CROPS if "crop" + part in sections]
     if not depths:
         return
     names = []
@@ -603,13 +621,14 @@ def draw_chart(data, mode, path):
                   if "median" in r and n not in names]
     figure, axes = plot.subplots(1, 2, figsize=(12, 0.6 * len(names) + 2), sharey=True)
     height = 0.8 / len(depths)
-    colours = {"24": "#1f77b4", "8": "#ff7f0e", "16": "#2ca02c"}
+    colours = {"24": "#1f77b4", "8": "#ff7f0e", "16": "#2ca02c", "topdown24": "#9467bd",
+               "fields32": "#8c564b", "rle8": "#e377c2"}
     for k, depth in enumerate(depths):
         results = sections["crop" + depth]["results"]
         positions = [i + (k - (len(depths) - 1) / 2) * height for i in range(len(names))]
         for axis, key in zip(axes, ("median", "peak_mib")):
             values = [results.get(n, {}).get(key, 0) for n in names]
-            bars = axis.barh(positions, values, height, label="%s-bit input" % depth,
+            bars = axis.barh(positions, values, height, label=CROPS[depth][1],
                              color=colours.get(depth))
             axis.bar_label(bars, fmt="%.3f" if key == "median" else "%.0f", fontsize=7,
                            padding=2)
@@ -661,16 +680,16 @@ def variant_list(args, bmptool):
 
 
 def make_inputs(programs, work, size):
-    """The pictures at every depth, written again only when the size changes."""
+    """The pictures of every part, written again only when the size changes."""
     width, height = size
-    inputs = {d: work / ("picture-%d.bmp" % d) for d in DEPTHS}
-    stamp = work / ("picture-%dx%d.stamp" % size)
+    inputs = {part: work / CROPS[part][0] for part in CROPS}
+    stamp = work / ("pictures-%dx%d.stamp" % size)
     if stamp.exists() and all(p.exists() for p in inputs.values()):
         return inputs
     if programs["zoro_make_inputs"] is None:
         raise SystemExit("zoro_make_inputs is not built and there are no inputs in %s" % work)
     print("writing the inputs (%dx%d) into %s" % (width, height, work), file=sys.stderr)
-    for old in work.glob("picture-*.stamp"):
+    for old in work.glob("picture*.stamp"):
         old.unlink()
     subprocess.run([str(programs["zoro_make_inputs"]), str(work), str(width), str(height)],
                    check=True)
@@ -683,18 +702,19 @@ def run_part(part, args, programs, variants, inputs, rect, work):
     load_before = os.getloadavg()[0]
     if part == "convert":
         print("loading and saving the 24-bit input", file=sys.stderr)
-        tools = convert_tools(variants, inputs[24].stat().st_size)
-        results = measure(tools, str(inputs[24]), work, "convert", args.mode, args.runs,
+        tools = convert_tools(variants, inputs["24"].stat().st_size)
+        results = measure(tools, str(inputs["24"]), work, "convert", args.mode, args.runs,
                           args.pause)
-        check_conversions(results, tools, str(inputs[24]))
+        check_conversions(results, tools, str(inputs["24"]))
     else:
-        depth = int(part)
-        print("cropping the %d-bit input" % depth, file=sys.stderr)
+        print("cropping the %s" % CROPS[part][1], file=sys.stderr)
         output_bytes = 54 + (rect[0] * 3 + 3) // 4 * 4 * rect[1]  # a 24-bit file of the rect
-        tools = crop_tools(variants, programs["zoro_stream_floor"], rect, output_bytes)
-        results = measure(tools, str(inputs[depth]), work, "crop%d" % depth, args.mode,
+        # The RLE8 floor reads what it must and writes the output's size undecoded.
+        tools = crop_tools(variants, programs["zoro_stream_floor"], rect, output_bytes,
+                           CROPS[part][2], floor_checked=part != "rle8")
+        results = measure(tools, str(inputs[part]), work, "crop" + part, args.mode,
                           args.runs, args.pause, args.onto_existing)
-        check_crops(results, tools, depth)
+        check_crops(results, tools, 16 if part == "16" else 24)
     return {"runs": args.runs, "pause": args.pause, "results": results,
             "commit": source_version(),
             "when": time.strftime("%Y-%m-%d %H:%M"),
@@ -729,8 +749,8 @@ def parse_arguments():
                         help="cold (default): an idle pause before each run, the tools "
                         "taking turns; warm: each tool's runs back to back")
     parser.add_argument("--parts", default=",".join(PARTS),
-                        help="what to measure, among 24, 8, 16 (crops of inputs of that "
-                        "depth) and convert (default: all)")
+                        help="what to measure, among %s (crops of those inputs) and "
+                        "convert (default: all)" % ", ".join(CROPS))
     parser.add_argument("--runs", type=int,
                         help="timed runs per tool (default 3 cold, 5 warm)")
     parser.add_argument("--pause", type=float, default=5.0,

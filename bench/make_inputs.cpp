@@ -1,11 +1,14 @@
 // Writes the test picture as the comparison's inputs: FOLDER/picture-24.bmp, and the same
-// picture at 16 bits (5-6-5) and at 8 bits (the standard colour table).
+// picture at 16 bits (5-6-5) and at 8 bits (the standard colour table); and in layouts
+// only other writers make: picture-topdown24.bmp, picture-fields32.bmp (32 bits with
+// bit fields) and picture-rle8.bmp.
 //
 //   zoro_make_inputs FOLDER [WIDTH HEIGHT]      (8000 x 6000 when no size is given)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/foreign_inputs.h"
 #include "bench/test_picture.h"
 #include "image/bitmap_image.h"
 
@@ -44,6 +47,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zoro_make_inputs: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    const std::string folder = argv[1];
+    if (!zoro::WriteTopDown24(folder + "/picture-topdown24.bmp", width, height) ||
+        !zoro::WriteBitFields32(folder + "/picture-fields32.bmp", width, height) ||
+        !zoro::WriteRunLength8(folder + "/picture-rle8.bmp", width, height)) {
+        std::fprintf(stderr, "zoro_make_inputs: cannot write the other writers' layouts\n");
+        return 1;
     }
     return 0;
 }

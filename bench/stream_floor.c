@@ -5,9 +5,12 @@
  *
  *   zoro_stream_floor SOURCE DESTINATION WIDTH HEIGHT LEFT TOP
  *
- * Takes bottom-up uncompressed files of 8, 16 (also with colour masks), 24 and 32 bits
- * with the rectangle wholly inside; anything else exits with 2. A benchmark, not a reader:
- * it trusts the file as far as the benchmark's inputs deserve. */
+ * Takes uncompressed files of 8, 16 (also with colour masks), 24 and 32 bits (also with
+ * bit fields of 8-bit channels), stored either way up, with the rectangle wholly inside;
+ * anything else exits with 2. An RLE8 file is read in sequence up to the end of the
+ * rectangle's top row, its codes only counted, and the output's size written: the least
+ * any crop of it must read. A benchmark, not a reader: it trusts the file as far as the
+ * benchmark's inputs deserve. */
 #define _FILE_OFFSET_BITS 64
 #define _POSIX_C_SOURCE 200809L
 
@@ -24,6 +27,7 @@ typedef uint8_t Colour[4]; /* blue, green, red, unused */
 
 typedef struct {
     int32_t width, height;
+    int top_down, run_length;
     uint16_t bits;
     uint32_t compression, offset, header_size, colours_used;
     uint32_t masks[3]; /* red, green, blue */
@@ -68,13 +72,16 @@ static int ReadHeaders(int fd, Source* s) {
     s->bits = Le16(info + 14);
     s->compression = Le32(info + 16);
     s->colours_used = Le32(info + 32);
+    s->top_down = s->height < 0;
+    s->height = s->top_down ? -s->height : s->height;
     if (s->header_size < kInfoHeader || s->header_size > 124 || s->width < 1 || s->height < 1) {
         return 0;
     }
     s->masks[0] = 0x7C00;
     s->masks[1] = 0x03E0;
     s->masks[2] = 0x001F;
-    if (s->bits == 16 && s->compression == 3) {
+    s->run_length = s->bits == 8 && s->compression == 1 && !s->top_down;
+    if ((s->bits == 16 || s->bits == 32) && s->compression == 3) {
         /* The masks follow a 40-byte header and lie inside a longer one. */
         if (!ReadAt(fd, head + kFileHeader + kInfoHeader, 12, kFileHeader + kInfoHeader)) {
             return 0;
@@ -82,7 +89,12 @@ static int ReadHeaders(int fd, Source* s) {
         for (int c = 0; c < 3; ++c) {
             s->masks[c] = Le32(info + kInfoHeader + 4 * c);
         }
-    } else if (s->compression != 0) {
+        /* At 32 bits only bytes in place: blue, green, red. */
+        if (s->bits == 32 &&
+            (s->masks[0] != 0xFF0000 || s->masks[1] != 0xFF00 || s->masks[2] != 0xFF)) {
+            return 0;
+        }
+    } else if (s->compression != 0 && !s->run_length) {
         return 0;
     }
     if (s->bits == 8) {
@@ -176,9 +188,12 @@ static int Crop(int in, int out, const Source* s, const int32_t rect[4]) {
     }
     size_t filled = kFileHeader + kInfoHeader;
     OutputHeaders(block, width, height, stride);
-    /* Output rows bottom-up are source rows bottom-up, starting below the rectangle. */
-    off_t at = s->offset + (off_t)(s->height - top - height) * source_stride + (off_t)left * bytes;
-    for (int32_t y = 0; y < height; ++y, at += source_stride) {
+    /* Output rows go bottom-up: stored bottom-up they follow the file, top-down they go
+     * back through it. */
+    const off_t first = s->top_down ? top + height - 1 : s->height - top - height;
+    const off_t step = s->top_down ? -source_stride : source_stride;
+    off_t at = s->offset + first * source_stride + (off_t)left * bytes;
+    for (int32_t y = 0; y < height; ++y, at += step) {
         if (filled + stride > kOutputBlock) {
             if (write(out, block, filled) != (ssize_t)filled) {
                 return Fail("cannot write");
@@ -205,6 +220,52 @@ static int Crop(int in, int out, const Source* s, const int32_t rect[4]) {
     return 0;
 }
 
+/* Reads the codes in sequence until `rows` rows have ended, then writes `bytes` bytes. */
+static int ReadRunsThenWrite(int in, int out, const Source* s, int32_t rows, uint64_t bytes) {
+    uint8_t* block = malloc(kOutputBlock);
+    if (block == NULL || lseek(in, s->offset, SEEK_SET) < 0) {
+        return Fail("out of memory");
+    }
+    int32_t ended = 0;
+    size_t have = 0;   /* a code's first byte carried over from the last block */
+    uint64_t skip = 0; /* bytes of stored indices or a delta still to pass */
+    while (ended < rows) {
+        const ssize_t got = read(in, block + have, kOutputBlock - have);
+        if (got <= 0) {
+            break;
+        }
+        const size_t end = have + (size_t)got;
+        size_t i = skip < end ? (size_t)skip : end;
+        skip -= i;
+        for (; i + 1 < end && ended < rows; i += 2) {
+            if (block[i] == 0 && block[i + 1] < 3) {
+                ended += block[i + 1] == 0 ? 1 : block[i + 1] == 1 ? rows : 0;
+                skip = block[i + 1] == 2 ? 2 : 0;
+            } else if (block[i] == 0) {
+                skip = (block[i + 1] + 1u) / 2 * 2;
+            }
+            const size_t room = end - (i + 2);
+            const size_t passed = skip < room ? (size_t)skip : room;
+            i += passed;
+            skip -= passed;
+        }
+        have = i < end ? end - i : 0;
+        if (have == 1) {
+            block[0] = block[end - 1];
+        }
+    }
+    memset(block, 0, kOutputBlock);
+    for (uint64_t done = 0; done < bytes;) {
+        const size_t piece = bytes - done < kOutputBlock ? (size_t)(bytes - done) : kOutputBlock;
+        if (write(out, block, piece) != (ssize_t)piece) {
+            return Fail("cannot write");
+        }
+        done += piece;
+    }
+    free(block);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 7) {
         return Fail("usage: zoro_stream_floor SOURCE DESTINATION WIDTH HEIGHT LEFT TOP");
@@ -226,7 +287,11 @@ int main(int argc, char** argv) {
     if (out < 0) {
         return Fail("cannot create the destination");
     }
-    int result = Crop(in, out, &source, rect);
+    const uint64_t output_bytes =
+        kFileHeader + kInfoHeader + ((uint64_t)rect[0] * 3 + 3) / 4 * 4 * (uint64_t)rect[1];
+    int result = source.run_length
+                     ? ReadRunsThenWrite(in, out, &source, source.height - rect[3], output_bytes)
+                     : Crop(in, out, &source, rect);
     close(in);
     return close(out) == 0 ? result : Fail("cannot write");
 }
