@@ -29,6 +29,16 @@
 // colour of the word the reads left behind (LastWord). Table entries the file ends before
 // keep the standard table's colours; an entry cut in two keeps what the read left in it.
 //
+// The full reading (Reading::kFull) reads the info header by its size (bmp/info_header_
+// variants: OS/2 1.x and 2.x, 52, 56, V4, V5), takes the masks inside it or after a 40-byte
+// one, at 16 and 32 bits and with alpha, each channel scaled to 0..255; a table of
+// biClrUsed entries as far as bfOffBits leaves room, grey past it; rows from bfOffBits,
+// or right after the table if it points inside; rows stored either way up; and RLE8 and
+// RLE4 (bmp/run_length_rows). It refuses JPEG, PNG, CMYK, Huffman 1D, RLE24, top-down
+// run-length files and masks with gaps, each with its HeaderProblem. A cut file: rows not
+// held whole are white at every depth; a run-length stream leaves what it did not reach at
+// table entry 0.
+//
 // Outcomes: true with the picture; false with the image untouched when the bytes the file
 // begins with differ from "BM"; false with a 1 x 1 image at 1 bit for every other refusal,
 // including a file that ends within "BM", a file that cannot be opened and a grid that

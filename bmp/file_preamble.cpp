@@ -107,6 +107,23 @@ PreambleExtent FullExtentOf(const FileHeader& file, const InfoHeaderVariant& hea
 
 namespace {
 
+// Headers read whole: the resolution, the rule they break and, when none, size and depth.
+bool TakeHeaders(const InfoHeader& info, HeaderProblem problem, Preamble& found) {
+    BitmapFormat& format = found.format;
+    found.headersWhole = true;
+    format.xPelsPerMeter = info.biXPelsPerMeter;
+    format.yPelsPerMeter = info.biYPelsPerMeter;
+    found.problem = problem;
+    if (problem != HeaderProblem::kNone) {
+        return false;
+    }
+    format.width = info.biWidth;
+    format.topDown = info.biHeight < 0;
+    format.height = format.topDown ? -info.biHeight : info.biHeight;
+    format.depth = info.biBitCount;
+    return true;
+}
+
 // The full reading's preamble after the file header.
 void ReadFullPreamble(const FileHeader& fileHeader, Stream* stream, Preamble& found) {
     InfoHeaderVariant& header = found.header;
@@ -116,21 +133,10 @@ void ReadFullPreamble(const FileHeader& fileHeader, Stream* stream, Preamble& fo
         found.problem = HeaderProblem::kHeaderSize;
         return;
     }
-    if (!whole) {
+    if (!whole || !TakeHeaders(info, FindHeaderProblem(header), found)) {
         return;
     }
     BitmapFormat& format = found.format;
-    found.headersWhole = true;
-    format.xPelsPerMeter = info.biXPelsPerMeter;
-    format.yPelsPerMeter = info.biYPelsPerMeter;
-    found.problem = FindHeaderProblem(header);
-    if (found.problem != HeaderProblem::kNone) {
-        return;
-    }
-    format.width = info.biWidth;
-    format.topDown = info.biHeight < 0;
-    format.height = format.topDown ? -info.biHeight : info.biHeight;
-    format.depth = info.biBitCount;
     format.runLengths = info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4;
     const bool masked =
         info.biCompression == BI_BITFIELDS || info.biCompression == BI_ALPHABITFIELDS;
@@ -172,21 +178,10 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
     }
     InfoHeader& info = found.header.info;
     headersWhole &= ReadInfoHeaderFields(info, stream);
-    if (!headersWhole) {
+    if (!headersWhole || !TakeHeaders(info, FindHeaderProblem(info), found)) {
         return found;
     }
     BitmapFormat& format = found.format;
-    found.headersWhole = true;
-    format.xPelsPerMeter = info.biXPelsPerMeter;
-    format.yPelsPerMeter = info.biYPelsPerMeter;
-    found.problem = FindHeaderProblem(info);
-    if (found.problem != HeaderProblem::kNone) {
-        return found;
-    }
-    format.width = info.biWidth;
-    format.topDown = info.biHeight < 0;
-    format.height = format.topDown ? -info.biHeight : info.biHeight;
-    format.depth = info.biBitCount;
 
     const PreambleExtent extent = ExtentOf(fileHeader, info);
     if (IsIndexedDepth(format.depth)) {

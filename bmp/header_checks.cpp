@@ -43,7 +43,10 @@ namespace {
 HeaderProblem CompressionProblem(const InfoHeaderVariant& header) {
     const std::uint32_t compression = header.info.biCompression;
     const std::uint16_t depth = header.info.biBitCount;
-    if (header.Kind() == HeaderKind::kOs2 && (compression == 3 || compression == 4)) {
+    // OS/2 gives 3 and 4 meanings of its own; a header that holds masks keeps bit fields
+    // at 16 and 32 bits, as other readers take it.
+    const bool fields = header.MasksInside() > 0 && (depth == 16 || depth == 32);
+    if (header.Kind() == HeaderKind::kOs2 && (compression == 4 || (compression == 3 && !fields))) {
         return compression == 3 ? HeaderProblem::kHuffman : HeaderProblem::kRle24;
     }
     switch (compression) {

@@ -70,7 +70,7 @@ HeaderKind HeaderKindOf(std::uint32_t size) noexcept {
 }
 
 int InfoHeaderVariant::MasksInside() const {
-    if (Kind() != HeaderKind::kWindows || info.biSize < 52) {
+    if (Kind() == HeaderKind::kCore || Kind() == HeaderKind::kUnknown || info.biSize < 52) {
         return 0;
     }
     return info.biSize < 56 ? 3 : 4;

@@ -4,7 +4,9 @@
 //   12         OS/2 1.x: size, width and height (16 bits, unsigned), planes, depth; the
 //              colour table after it has 3-byte entries (blue, green, red)
 //   16 to 64   OS/2 2.x: the fields of the 40-byte header as far as the size reaches, the
-//              rest 0; here compression 3 is Huffman 1D and 4 is RLE24
+//              rest 0; here compression 4 is RLE24 and 3 is Huffman 1D, but at 16 and 32
+//              bits in a header of 52 bytes or more, which holds masks where a 52- or
+//              56-byte one does, bit fields, as other readers take it
 //   40         the Windows header; bit-field masks follow it
 //   52, 56     the 40 bytes, then the red, green and blue masks, and in 56 the alpha mask
 //   108 (V4)   the 56 bytes, then the colour-space type, nine endpoints and three gammas
@@ -44,7 +46,7 @@ struct InfoHeaderVariant {
     ColourSpace space;            // V4 and V5
 
     HeaderKind Kind() const { return HeaderKindOf(info.biSize); }
-    // Bit-field masks stored inside the header: 3 in 52 bytes, 4 from 56.
+    // Bit-field masks stored inside the header: 3 in 52 to 55 bytes, 4 from 56.
     int MasksInside() const;
     std::uint32_t TableEntryBytes() const { return Kind() == HeaderKind::kCore ? 3 : 4; }
 };

@@ -307,9 +307,23 @@ MaskedColours::MaskedColours(const std::uint32_t masks[4], std::int32_t bytes) n
       green_(ChannelOf(masks[1])),
       blue_(ChannelOf(masks[2])),
       alpha_(ChannelOf(masks[3])),
-      bytes_(bytes) {}
+      bytes_(bytes) {
+    const bool bytesInPlace = bytes == 4 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 &&
+                              masks[2] == 0x000000FF && (masks[3] == 0xFF000000 || masks[3] == 0);
+    keep_ = bytesInPlace ? 0x00FFFFFF | masks[3] : 0;
+}
 
 void MaskedColours::Unpack(const std::uint8_t* bytes, std::int32_t count, Pixel* row) const {
+    if (keep_ != 0) {
+        // The common layout of other writers: a word-wide copy, which compilers vectorise.
+        for (std::int32_t x = 0; x < count; ++x, bytes += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, bytes, 4);
+            word &= keep_;
+            std::memcpy(static_cast<void*>(&row[x]), &word, 4);
+        }
+        return;
+    }
     for (std::int32_t x = 0; x < count; ++x, bytes += bytes_) {
         std::uint32_t word = bytes[0] | (std::uint32_t{bytes[1]} << 8);
         if (bytes_ == 4) {

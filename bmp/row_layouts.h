@@ -138,6 +138,9 @@ class MaskedColours {
 
     Channel red_, green_, blue_, alpha_;
     std::int32_t bytes_;
+    // 32 bits whose masks are the bytes of a Pixel (blue, green, red, and alpha or none):
+    // each word is its pixel, the bytes outside the masks cleared. 0 for any other masks.
+    std::uint32_t keep_ = 0;
 };
 
 // The one way from a stored row of a format to its pixels, for the reader and the crop:

@@ -44,6 +44,7 @@ bool RunLengthRows::Grow(std::int64_t rows) {
     }
     window_ = std::move(window);
     capacity_ = capacity;
+    paintedRow_ = -1;
     return true;
 }
 
@@ -53,6 +54,8 @@ std::uint8_t* RunLengthRows::Held(std::int64_t row) {
 
 void RunLengthRows::Next(Pixel* span) {
     while (!Settled(next_)) {
+        PassBelow();
+        PaintWithin();
         Step();
     }
     if (next_ < top_) {
@@ -84,11 +87,77 @@ bool RunLengthRows::Byte(std::uint8_t& byte) {
     return true;
 }
 
+// Runs that end inside a row below the span, most of the codes of a crop low in the
+// picture, only move the position on.
+void RunLengthRows::PassBelow() {
+    const std::uint8_t* input = input_.get();
+    std::size_t at = inputAt_;
+    std::int64_t x = x_;
+    while (y_ < base_ && at + 1 < inputEnd_ && input[at] != 0 && x + input[at] <= width_) {
+        x += input[at];
+        at += 2;
+    }
+    x_ = x;
+    inputAt_ = at;
+}
+
+// RLE8 runs that end inside a row of the span, most of the codes of the rows a crop
+// needs, painted straight from the input.
+void RunLengthRows::PaintWithin() {
+    if (four_ || y_ < base_ || y_ > lastRow_) {
+        return;
+    }
+    std::uint8_t* out = Open(y_);
+    const std::uint8_t* input = input_.get();
+    std::size_t at = inputAt_;
+    std::int64_t x = x_;
+    const std::int64_t spanEnd = first_ + count_;
+    while (out != nullptr && at + 1 < inputEnd_ && input[at] != 0 && x + input[at] <= width_) {
+        const std::int64_t from = std::max(x, first_);
+        const std::int64_t to = std::min(x + input[at], spanEnd);
+        if (from < to) {
+            std::memset(out + (from - first_), input[at + 1], static_cast<std::size_t>(to - from));
+        }
+        x += input[at];
+        at += 2;
+    }
+    x_ = x;
+    inputAt_ = at;
+}
+
+// Where `row` of the span is held, zeroed when it enters the window; null once memory
+// for it cannot be had, which ends the decoding.
+std::uint8_t* RunLengthRows::Open(std::int64_t row) {
+    if (row == paintedRow_) {
+        return painted_;
+    }
+    if (row >= top_) {
+        if (row - base_ >= capacity_ && !Grow(row - base_ + 1)) {
+            done_ = true;
+            return nullptr;
+        }
+        for (; top_ <= row; ++top_) {
+            std::memset(Held(top_), 0, static_cast<std::size_t>(count_));
+        }
+    }
+    paintedRow_ = row;
+    painted_ = Held(row);
+    return painted_;
+}
+
 // Decodes one code.
 void RunLengthRows::Step() {
     std::uint8_t count = 0;
     std::uint8_t value = 0;
-    if (!Byte(count) || !Byte(value)) {
+    bool whole = inputAt_ + 1 < inputEnd_;
+    if (whole) {
+        count = input_[inputAt_];
+        value = input_[inputAt_ + 1];
+        inputAt_ += 2;
+    } else {
+        whole = Byte(count) && Byte(value);
+    }
+    if (!whole) {
         done_ = true;
     } else if (count > 0) {
         Paint(count, four_ ? Run::kRepeat4 : Run::kRepeat8, &value);
@@ -122,6 +191,11 @@ void RunLengthRows::Step() {
 
 // Writes `count` pixels from the position on, row after row.
 void RunLengthRows::Paint(std::int64_t count, Run run, const std::uint8_t* values) {
+    if (x_ + count <= width_) {  // within the row, as encoders write them
+        PaintRow(y_, x_, count, 0, run, values);
+        x_ += count;
+        return;
+    }
     std::int64_t row = y_ + x_ / width_;
     std::int64_t column = x_ % width_;
     x_ += count;
@@ -141,16 +215,11 @@ void RunLengthRows::PaintRow(std::int64_t row, std::int64_t column, std::int64_t
     if (row < base_ || from >= to) {
         return;
     }
-    if (row >= top_) {
-        if (row - base_ >= capacity_ && !Grow(row - base_ + 1)) {
-            done_ = true;
-            return;
-        }
-        for (; top_ <= row; ++top_) {
-            std::memset(Held(top_), 0, static_cast<std::size_t>(count_));
-        }
+    std::uint8_t* held = Open(row);
+    if (held == nullptr) {
+        return;
     }
-    std::uint8_t* out = Held(row) + (from - first_);
+    std::uint8_t* out = held + (from - first_);
     const auto start = static_cast<std::size_t>(k + (from - column));  // the run's pixel at `from`
     const auto n = static_cast<std::size_t>(to - from);
     switch (run) {

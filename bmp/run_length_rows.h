@@ -42,6 +42,9 @@ class RunLengthRows {
     enum class Run { kRepeat8, kRepeat4, kCopy8, kCopy4 };
 
     bool Settled(std::int64_t row) const;
+    void PassBelow();
+    void PaintWithin();
+    std::uint8_t* Open(std::int64_t row);
     void Step();
     bool Byte(std::uint8_t& byte);
     void Paint(std::int64_t count, Run run, const std::uint8_t* values);
@@ -68,7 +71,9 @@ class RunLengthRows {
     std::int64_t capacity_ = 0;
     std::int64_t base_;
     std::int64_t top_;
-    std::int64_t next_;  // the row Next gives
+    std::int64_t next_;                // the row Next gives
+    std::int64_t paintedRow_ = -1;     // the row last opened, most codes' row
+    std::uint8_t* painted_ = nullptr;  // where it is held
 
     std::int64_t x_ = 0;  // may pass the row's end
     std::int64_t y_ = 0;

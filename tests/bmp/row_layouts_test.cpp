@@ -95,3 +95,52 @@ TEST(RowLayouts, IndexedSpansMayStartInsideAByte) {
 
 }  // namespace
 }  // namespace zoro
+
+namespace zoro {
+namespace {
+
+// Masked words against the rule itself, v * 255 / (2^n - 1) for a channel of n bits: the
+// word-wide copy of byte-aligned 32-bit masks, and the tables and division of the rest.
+TEST(RowLayouts, MaskedWordsGiveTheScaledChannels) {
+    struct Case {
+        const char* what;
+        std::uint32_t masks[4];
+        std::int32_t bytes;
+    } cases[] = {
+        {"bytes in place, alpha", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 4},
+        {"bytes in place, no alpha", {0xFF0000, 0xFF00, 0xFF, 0}, 4},
+        {"bytes swapped", {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 4},
+        {"10-10-10-2", {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}, 4},
+        {"5-6-5", {0xF800, 0x7E0, 0x1F, 0}, 2},
+        {"4-4-4-4", {0xF00, 0xF0, 0xF, 0xF000}, 2},
+    };
+    const auto scaled = [](std::uint32_t word, std::uint32_t mask) -> std::uint8_t {
+        if (mask == 0) {
+            return 0;
+        }
+        unsigned shift = 0;
+        while (((mask >> shift) & 1u) == 0) {
+            ++shift;
+        }
+        const std::uint64_t top = mask >> shift;
+        return static_cast<std::uint8_t>(((word & mask) >> shift) * std::uint64_t{255} / top);
+    };
+    const std::vector<std::uint8_t> bytes = Noise(4 * 37, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MaskedColours colours(c.masks, c.bytes);
+        std::vector<Pixel> row(37);
+        colours.Unpack(bytes.data(), 37, row.data());
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, &bytes[x * static_cast<std::size_t>(c.bytes)],
+                        static_cast<std::size_t>(c.bytes));
+            const Pixel want{scaled(word, c.masks[2]), scaled(word, c.masks[1]),
+                             scaled(word, c.masks[0]), scaled(word, c.masks[3])};
+            EXPECT_EQ(std::memcmp(&row[x], &want, 4), 0) << x;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zoro

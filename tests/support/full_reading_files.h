@@ -107,15 +107,22 @@ inline std::vector<HandMadeFile> HandMadeFullReadingFiles() {
     }
     Bytes indices;
     for (int i = 0; i < 8 * 3; ++i) {
-            indices.push_back(static_cast<std::uint8_t>(i * 11));
+        indices.push_back(static_cast<std::uint8_t>(i * 11));
     }
     add("OS/2 1.x, 8 bits", FileOf(InfoHeaderOfSize(12, 7, 3, 8), table3, indices));
     add("OS/2 1.x, 24 bits", FileOf(InfoHeaderOfSize(12, 5, 3, 24), {}, Rows24(5, 3)));
-    add("OS/2 2.x, 64-byte header",
-                     FileOf(InfoHeaderOfSize(64, 5, 3, 24), {}, Rows24(5, 3)));
-    add("OS/2 2.x, 16-byte header",
-                     FileOf(InfoHeaderOfSize(16, 5, 3, 24), {}, Rows24(5, 3)), false,
-                     FileOf(InfoHeaderOfSize(40, 5, 3, 24), {}, Rows24(5, 3)));
+    add("OS/2 2.x, 64-byte header", FileOf(InfoHeaderOfSize(64, 5, 3, 24), {}, Rows24(5, 3)));
+    add("OS/2 2.x, 16-byte header", FileOf(InfoHeaderOfSize(16, 5, 3, 24), {}, Rows24(5, 3)), false,
+        FileOf(InfoHeaderOfSize(40, 5, 3, 24), {}, Rows24(5, 3)));
+
+    // A 64-byte header with bit fields at 32 bits: masks inside, as in a 56-byte one.
+    Bytes fields64 = InfoHeaderOfSize(64, 2, 2, 32);
+    fields64[16] = 3;
+    for (int i = 0; i < 3; ++i) {
+        fields64[static_cast<std::size_t>(40 + 4 * i + 2 - i)] = 0xFF;
+    }
+    add("OS/2 2.x, 64-byte header, 32-bit bit fields",
+        FileOf(fields64, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
 
     // V5 with a profile of its own between the header and the rows.
     Bytes v5 = InfoHeaderOfSize(124, 5, 3, 24);
@@ -130,8 +137,8 @@ inline std::vector<HandMadeFile> HandMadeFullReadingFiles() {
     Bytes shortInfo = InfoHeaderOfSize(40, 7, 3, 8);
     shortInfo[32] = 16;  // biClrUsed
     add("8 bits, a table of 16 entries",
-                     FileOf(shortInfo, Bytes(table3.begin(), table3.begin() + 64), indices));
+        FileOf(shortInfo, Bytes(table3.begin(), table3.begin() + 64), indices));
     return files;
-    }
+}
 
 }  // namespace zoro
