@@ -1,11 +1,12 @@
 # Checks that the library's folders depend on each other in one direction only:
-#   export/platform  <-  image/  <-  bmp/, utilities/  <-  export/ (the module)  <-  tools/
+#   export/platform  <-  image/  <-  bmp/, utilities/  <-  regions/  <-  export/ (the module)
+#   <-  tools/
 # Each file's project includes, in quotes or angle brackets, are compared with the
 # folders its own folder may use.
 # Run with: cmake -DSOURCE_DIR=<project root> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(project_folders export image bmp utilities tools tests bench examples)
+set(project_folders export image bmp utilities regions tools tests bench examples)
 
 # The layer a project path belongs to: export/platform, or its first folder.
 function(layer_of path out)
@@ -51,8 +52,9 @@ set(rules
     "image:export/platform,image"
     "bmp:export/platform,image,bmp"
     "utilities:export/platform,image,utilities"
-    "export:export/platform,image,bmp,utilities,export"
-    "tools:export/platform,image,bmp,utilities,export,tools")
+    "regions:export/platform,image,bmp,regions"
+    "export:export/platform,image,bmp,utilities,regions,export"
+    "tools:export/platform,image,bmp,utilities,regions,export,tools")
 foreach(rule IN LISTS rules)
     string(REPLACE ":" ";" parts "${rule}")
     list(GET parts 0 folder)

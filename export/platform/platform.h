@@ -90,6 +90,9 @@ std::uint64_t LengthOf(Stream* stream) noexcept;
 // The end-of-file indicator is left as it was.
 std::size_t ReadAt(Stream* stream, std::uint64_t offset, void* buffer, std::size_t bytes) noexcept;
 
+// The most files the process may hold open at once (on POSIX its descriptor limit).
+std::size_t OpenFileLimit() noexcept;
+
 // True once a read on the stream has come up short.
 bool EndOfStream(const Stream* stream) noexcept;
 

@@ -196,6 +196,11 @@ void RemoveFile(const std::string& path) {
 }
 
 }  // namespace os
+
+// Handles are bounded by memory alone; this many stay well within it.
+std::size_t OpenFileLimit() noexcept {
+    return 2048;
+}
 }  // namespace zoro
 
 #endif

@@ -1,0 +1,39 @@
+// One pass over a BMP file serves any number of rectangles, to files or to memory.
+//
+// The source is read once in the order its rows are stored (rows stored top row first, by
+// position), and only the rows and columns some request needs are decoded. Memory is
+// bounded by the requests: the decoded span of one source row and, for each open request,
+// one block of output rows. A file is opened when its first row (its bottom one) arrives
+// and put in place after its last, so a grid of tiles holds one band open at a time; where
+// more would be open at once than the process may have descriptors, the requests are
+// served in further passes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/bitmap_format.h"
+#include "regions/region_request.h"
+
+namespace zoro {
+
+struct RegionOptions {
+    Reading reading = Reading::kFull;
+    // Called after each source row with the rows done and their total; false cancels.
+    // Requests finished before stay done; the rest are cancelled, their files untouched.
+    bool (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
+    void* context = nullptr;
+    // The most output, summed over the requests in order; -1 for no limit. The request
+    // that passes it, and every one after it, is not served (kOverLimit).
+    std::int64_t maxPixels = -1;
+    std::int64_t maxBytes = -1;
+    // BMPCrop's rule: a source that cannot be read is one white pixel.
+    bool whiteForUnreadable = false;
+};
+
+// Serves `count` requests of `source`, each outcome beside its request. True when every
+// request is done.
+bool CutRegions(const char* source, const RegionRequest* requests, RegionOutcome* outcomes,
+                std::size_t count, const RegionOptions& options) noexcept;
+
+}  // namespace zoro

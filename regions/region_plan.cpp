@@ -1,0 +1,233 @@
+#include "regions/region_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bmp/bmp_writer.h"
+#include "bmp/row_layouts.h"
+#include "image/bitmap_image.h"
+#include "regions/pixel_layouts.h"
+
+namespace zoro {
+
+namespace {
+
+std::int32_t Clamp(std::int64_t value, std::int32_t size) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, size - 1));
+}
+
+}  // namespace
+
+RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome) noexcept
+    : request_(&request), outcome_(&outcome) {
+    const RegionRequest& r = request;
+    const bool sized =
+        r.width >= 1 && r.height >= 1 && std::int64_t{r.width} * r.height <= kMaxPixelCount;
+    const bool memory = r.path == nullptr;
+    const bool room = !memory || (r.pixels != nullptr &&
+                                  r.stride >= BytesPerPixel(r.layout) * std::int64_t{r.width});
+    if (!sized || !room || (!memory && r.edges == EdgeRule::kZeros)) {
+        outcome.status = RegionStatus::kInvalid;
+    }
+}
+
+std::int64_t RegionPlan::Pixels() const {
+    return std::int64_t{request_->width} * request_->height;
+}
+
+std::int64_t RegionPlan::Bytes() const {
+    const RegionRequest& r = *request_;
+    return ToFile() ? 54 + StoredRowBytes(r.width, 24) * r.height : r.stride * r.height;
+}
+
+void RegionPlan::Place(const BitmapFormat& format) noexcept {
+    if (outcome_->status != RegionStatus::kPending) {
+        return;
+    }
+    const RegionRequest& r = *request_;
+    pictureWidth_ = format.width;
+    pictureHeight_ = format.height;
+    // 32 bits keep their fourth byte as alpha, as the reader and the writer do, unless
+    // masks leave it out; 16 bits have one only under an alpha mask.
+    const bool masked = format.scaledChannels;
+    alpha_ = format.depth == 32 ? !masked || format.masks[3] != 0
+                                : format.depth == 16 && masked && format.masks[3] != 0;
+    originX_ = r.left;
+    originY_ = r.top;
+    width_ = r.width;
+    height_ = r.height;
+    const std::int64_t right = std::int64_t{r.left} + r.width;  // one past, in the picture
+    const std::int64_t bottom = std::int64_t{r.top} + r.height;
+    if (r.edges == EdgeRule::kCut) {
+        originX_ = std::max(r.left, 0);
+        originY_ = std::max(r.top, 0);
+        width_ = static_cast<std::int32_t>(std::min<std::int64_t>(right, format.width) - originX_);
+        height_ =
+            static_cast<std::int32_t>(std::min<std::int64_t>(bottom, format.height) - originY_);
+        if (width_ < 1 || height_ < 1) {
+            outcome_->status = RegionStatus::kOutside;
+            return;
+        }
+    }
+    outcome_->width = width_;
+    outcome_->height = height_;
+    firstX_ = Clamp(originX_, format.width);
+    lastX_ = Clamp(std::int64_t{originX_} + width_ - 1, format.width);
+    firstY_ = Clamp(originY_, format.height);
+    lastY_ = Clamp(std::int64_t{originY_} + height_ - 1, format.height);
+    if (r.edges == EdgeRule::kZeros) {
+        for (std::int32_t j = 0; j < height_; ++j) {
+            std::memset(r.pixels + j * r.stride, 0,
+                        static_cast<std::size_t>(BytesPerPixel(r.layout) * width_));
+        }
+        // Nothing of it inside the picture: nothing to read.
+        if (right <= 0 || bottom <= 0 || r.left >= format.width || r.top >= format.height) {
+            lastY_ = -1;
+        }
+    }
+    next_ = lastY_ < 0 ? -1 : height_ - 1;
+}
+
+bool RegionPlan::Needs() const {
+    return outcome_->status == RegionStatus::kPending && lastY_ >= 0;
+}
+
+std::int32_t RegionPlan::SourceRow(std::int32_t j) const {
+    const std::int64_t y = std::int64_t{originY_} + j;
+    if (request_->edges == EdgeRule::kZeros && (y < 0 || y >= pictureHeight_)) {
+        return -1;
+    }
+    return Clamp(y, pictureHeight_);
+}
+
+void RegionPlan::TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX) noexcept {
+    if (outcome_->status != RegionStatus::kPending || y < firstY_ || y > lastY_) {
+        return;
+    }
+    for (; next_ >= 0; --next_) {
+        const std::int32_t from = SourceRow(next_);
+        if (from >= 0 && from != y) {
+            return;
+        }
+        if (from == y) {
+            MakeRow(span, spanX);
+            if (outcome_->status != RegionStatus::kPending) {
+                return;
+            }
+        }
+    }
+}
+
+// The buffer for a row and, for a file, the file with its headers.
+bool RegionPlan::Start() noexcept {
+    row_ = AllocateOwned<Pixel>(static_cast<std::size_t>(width_));
+    if (row_ == nullptr) {
+        Fail(RegionStatus::kInvalid);
+        return false;
+    }
+    if (!ToFile()) {
+        return true;
+    }
+    WriteError error;
+    stream_ = zoro::Open(request_->path, "wb", &error);
+    BitmapFormat format;  // 24 bits at the default resolution
+    format.width = width_;
+    format.height = height_;
+    if (stream_ == nullptr || !WritePreamble(stream_.get(), format)) {
+        outcome_->error = stream_ == nullptr ? error : FailureOf(stream_.get());
+        Fail(RegionStatus::kFailed);
+        return false;
+    }
+    writer_.emplace(stream_.get(), static_cast<std::size_t>(StoredRowBytes(width_, 24)), height_);
+    if (!writer_->Allocated()) {
+        Fail(RegionStatus::kInvalid);
+        return false;
+    }
+    return true;
+}
+
+// Output row next_ from the picture row in `span`.
+void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX) noexcept {
+    if (row_ == nullptr && !Start()) {
+        return;
+    }
+    const RegionRequest& r = *request_;
+    Pixel* row = row_.get();
+    // The columns inside the picture, and where they go.
+    const auto inFirst =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{originX_}, 0, width_));
+    const std::int32_t inEnd = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{pictureWidth_} - originX_, 0, width_));
+    if (inFirst < inEnd) {
+        const Pixel* from = span + (std::int64_t{originX_} + inFirst - spanX);
+        std::copy(from, from + (inEnd - inFirst), row + inFirst);
+    }
+    if (r.edges == EdgeRule::kRepeat) {
+        const Pixel leftEdge = span[firstX_ - spanX];
+        const Pixel rightEdge = span[lastX_ - spanX];
+        std::fill(row, row + inFirst, leftEdge);
+        std::fill(row + std::max(inEnd, inFirst), row + width_, rightEdge);
+    }
+    if (!ToFile()) {
+        const bool zeros = r.edges == EdgeRule::kZeros;
+        const std::int32_t from = zeros ? inFirst : 0;
+        const std::int32_t to = zeros ? inEnd : width_;
+        if (from < to) {
+            PackLayout(row + from, to - from, r.layout, alpha_,
+                       r.pixels + next_ * r.stride + BytesPerPixel(r.layout) * from);
+        }
+        return;
+    }
+    std::uint8_t* bytes = writer_->Next();
+    if (bytes == nullptr) {
+        outcome_->error = FailureOf(stream_.get());
+        Fail(RegionStatus::kFailed);
+        return;
+    }
+    PackBgr(row, width_, bytes);
+    if (next_ == 0 && !deferred_) {
+        Close();
+    }
+}
+
+// Puts a complete file in place, once its last row is made.
+void RegionPlan::Close() noexcept {
+    if (!writer_->Finish()) {
+        outcome_->error = FailureOf(stream_.get());
+        Fail(RegionStatus::kFailed);
+        return;
+    }
+    writer_.reset();
+    WriteError error;
+    if (!zoro::Close(std::move(stream_), &error)) {
+        outcome_->error = error;
+        Fail(RegionStatus::kFailed);
+        return;
+    }
+    row_.reset();
+    outcome_->status = RegionStatus::kDone;
+}
+
+void RegionPlan::Finish(bool cancelled) noexcept {
+    if (outcome_->status != RegionStatus::kPending) {
+        return;
+    }
+    if (next_ < 0 && !cancelled) {
+        if (ToFile()) {
+            Close();
+        } else {
+            outcome_->status = RegionStatus::kDone;
+        }
+        return;
+    }
+    Fail(cancelled ? RegionStatus::kCancelled : RegionStatus::kFailed);
+}
+
+void RegionPlan::Fail(RegionStatus status) noexcept {
+    outcome_->status = status;
+    writer_.reset();
+    stream_.reset();  // abandoned: the destination stays as it was
+    row_.reset();
+}
+
+}  // namespace zoro

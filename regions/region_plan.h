@@ -1,0 +1,76 @@
+// A request as a pass serves it: where its rectangle lies once the picture's size is known,
+// which picture rows and columns it needs, and its output, opened with its first row and
+// finished with its last.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "bmp/row_blocks.h"
+#include "export/platform/platform.h"
+#include "image/bitmap_format.h"
+#include "regions/region_request.h"
+
+namespace zoro {
+
+class RegionPlan {
+  public:
+    RegionPlan(const RegionRequest& request, RegionOutcome& outcome) noexcept;
+
+    RegionOutcome& Outcome() { return *outcome_; }
+    bool ToFile() const { return request_->path != nullptr; }
+
+    // The output asked for, before any cut: what the limits count.
+    std::int64_t Pixels() const;
+    std::int64_t Bytes() const;
+
+    // Fits the rectangle to a picture of `format`, and clears memory that zeros fill.
+    void Place(const BitmapFormat& format) noexcept;
+
+    // Pending, with rows of the picture to read.
+    bool Needs() const;
+    std::int32_t FirstX() const { return firstX_; }
+    std::int32_t LastX() const { return lastX_; }
+    std::int32_t FirstY() const { return firstY_; }
+    std::int32_t LastY() const { return lastY_; }
+
+    // Picture row `y` has arrived, columns from `spanX` on in `span`: every output row made
+    // from it is made. Rows arrive bottom first.
+    void TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX) noexcept;
+
+    // The pass is over: a complete request is done, its file put in place; any other was
+    // cancelled or failed, its file untouched.
+    void Finish(bool cancelled) noexcept;
+
+    void Fail(RegionStatus status) noexcept;
+
+    // The file is put in place when the pass ends, after the source is let go, rather
+    // than after its last row.
+    void DeferClose() { deferred_ = true; }
+
+  private:
+    // The picture row output row `j` (top first) is made from; -1 where zeros fill it.
+    std::int32_t SourceRow(std::int32_t j) const;
+    bool Start() noexcept;
+    void MakeRow(const Pixel* span, std::int32_t spanX) noexcept;
+    void Close() noexcept;
+
+    const RegionRequest* request_;
+    RegionOutcome* outcome_;
+    std::int32_t pictureWidth_ = 0;
+    std::int32_t pictureHeight_ = 0;
+    bool alpha_ = false;  // the source's pixels have an alpha of their own
+    // The output's top-left corner in the picture and its size.
+    std::int32_t originX_ = 0;
+    std::int32_t originY_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t firstX_ = 0, lastX_ = -1, firstY_ = 0, lastY_ = -1;
+    std::int32_t next_ = -1;  // the output row made next, counted from the top; -1: all made
+    bool deferred_ = false;
+    OwnedArray<Pixel> row_;
+    OwnedStream stream_;
+    std::optional<RowBlockWriter> writer_;
+};
+
+}  // namespace zoro

@@ -1,0 +1,60 @@
+// What the region engine is asked for: rectangles of one source picture, each to a 24-bit
+// BMP file or to the caller's memory, and what became of each.
+#pragma once
+
+#include <cstdint>
+
+#include "bmp/header_checks.h"
+#include "export/platform/platform.h"
+
+namespace zoro {
+
+// Positions of a rectangle outside the picture.
+enum class EdgeRule {
+    kRepeat,  // the nearest edge pixel, as BMPCrop gives them
+    kZeros,   // memory only: zero bytes, as Pillow's crop gives them
+    kCut,     // left out: the rectangle is cut at the picture's edge
+};
+
+// The byte order of a pixel in memory.
+enum class PixelLayout { kRgb, kBgr, kRgba, kBgra };
+
+constexpr std::int64_t BytesPerPixel(PixelLayout layout) {
+    return layout == PixelLayout::kRgb || layout == PixelLayout::kBgr ? 3 : 4;
+}
+
+struct RegionRequest {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    EdgeRule edges = EdgeRule::kRepeat;
+    // A 24-bit BMP file at `path`; or, when it is null, `pixels`: rows of `stride` bytes,
+    // top row first, each pixel in `layout`, alpha from the file where it has one and 255
+    // otherwise. The caller's memory must hold the rectangle (cut, if the rule cuts it).
+    const char* path = nullptr;
+    std::uint8_t* pixels = nullptr;
+    std::int64_t stride = 0;
+    PixelLayout layout = PixelLayout::kBgra;
+};
+
+enum class RegionStatus {
+    kPending,        // not reached: a request before it or the source stopped the pass
+    kDone,           // complete; a file is in place
+    kInvalid,        // below 1 x 1, beyond the pixel limit, zeros to a file, or no memory
+    kOutside,        // cut at the edge, nothing of it is left
+    kSourceRefused,  // the source cannot be read by the reading: see `problem`
+    kOverLimit,      // the output limit is passed with this request
+    kCancelled,      // the progress callback stopped the pass first; a file is untouched
+    kFailed,         // the destination could not be written: see `error`; a file is untouched
+};
+
+struct RegionOutcome {
+    RegionStatus status = RegionStatus::kPending;
+    WriteError error;                              // kFailed: the step and the system's error
+    HeaderProblem problem = HeaderProblem::kNone;  // kSourceRefused: the header's rule, if any
+    std::int32_t width = 0;                        // of what was made: a cut one is smaller
+    std::int32_t height = 0;
+};
+
+}  // namespace zoro
