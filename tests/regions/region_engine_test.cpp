@@ -79,6 +79,15 @@ class RegionEngine : public ::testing::Test {
         return outcomes;
     }
 
+    // A picture of Varied pixels written at `depth`, as source.bmp.
+    std::string Painted(std::int32_t depth, std::int32_t width, std::int32_t height) {
+        BitmapImage painted;
+        Paint(painted, depth, width, height);
+        const std::string source = dir_.File("source.bmp");
+        EXPECT_TRUE(painted.SaveToFile(source.c_str()));
+        return source;
+    }
+
     TempDir dir_;
 };
 
@@ -111,11 +120,7 @@ TEST_F(RegionEngine, ManyRectanglesInOnePassAreEachTheWholeImageCrop) {
 // Memory requests in every layout hold the file request's pixels; zeros and cut edges
 // differ from it only outside the picture.
 TEST_F(RegionEngine, MemoryHoldsTheFilesPixelsInEveryLayoutAndEdgeRule) {
-    const std::string source = dir_.File("source.bmp");
-    const std::string file = dir_.File("file.bmp");
-    BitmapImage painted;
-    Paint(painted, 32, 13, 5);
-    ASSERT_TRUE(painted.SaveToFile(source.c_str()));
+    const std::string source = Painted(32, 13, 5);
     BitmapImage picture;
     ASSERT_TRUE(picture.LoadFromFile(source.c_str(), Reading::kFull));
     const PixelLayout layouts[] = {PixelLayout::kRgb, PixelLayout::kBgr, PixelLayout::kRgba,
@@ -182,10 +187,7 @@ TEST_F(RegionEngine, MemoryHoldsTheFilesPixelsInEveryLayoutAndEdgeRule) {
 // A cancel at any progress step: each destination is either as it was or complete, and
 // exactly the complete ones are reported done.
 TEST_F(RegionEngine, ACancelAtEveryStepLeavesEachFileAsItWasOrComplete) {
-    const std::string source = dir_.File("source.bmp");
-    BitmapImage painted;
-    Paint(painted, 24, 13, 5);
-    ASSERT_TRUE(painted.SaveToFile(source.c_str()));
+    const std::string source = Painted(24, 13, 5);
     std::vector<std::string> paths;
     RegionOptions options;
     CutToFiles(source, options, paths);
@@ -232,10 +234,7 @@ TEST_F(RegionEngine, ACancelAtEveryStepLeavesEachFileAsItWasOrComplete) {
 
 // Requests the engine does not serve, each with its reason; the others are served.
 TEST_F(RegionEngine, LimitsRefusalsAndAnUnreadableSourceSayWhy) {
-    const std::string source = dir_.File("source.bmp");
-    BitmapImage painted;
-    Paint(painted, 24, 13, 5);
-    ASSERT_TRUE(painted.SaveToFile(source.c_str()));
+    const std::string source = Painted(24, 13, 5);
     std::vector<std::string> paths;
     RegionOptions options;
     options.maxPixels = 12 + 24 + 24;  // the first three fit
@@ -279,10 +278,7 @@ TEST_F(RegionEngine, LimitsRefusalsAndAnUnreadableSourceSayWhy) {
 
 // More files than the process may hold open are served in further passes.
 TEST_F(RegionEngine, MoreFilesThanDescriptorsAreServedInPasses) {
-    const std::string source = dir_.File("source.bmp");
-    BitmapImage painted;
-    Paint(painted, 24, 40, 30);
-    ASSERT_TRUE(painted.SaveToFile(source.c_str()));
+    const std::string source = Painted(24, 40, 30);
     struct rlimit before;
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     struct rlimit low = before;
