@@ -12,8 +12,8 @@ namespace zoro {
 namespace {
 
 const std::vector<const Command*>& Commands() {
-    static const std::vector<const Command*> commands = {&CropCommand(), &InfoCommand(),
-                                                         &ConvertCommand(), &RescaleCommand()};
+    static const std::vector<const Command*> commands = {
+        &CropCommand(), &InfoCommand(), &ConvertCommand(), &RescaleCommand(), &TileCommand()};
     return commands;
 }
 
@@ -21,13 +21,15 @@ void PrintToolHelp() {
     std::printf(
         "Usage: bmptool [-v] COMMAND ARGUMENTS...\n"
         "\n"
-        "Crops, inspects, converts and rescales Windows bitmap (BMP) files.\n"
+        "Crops, tiles, inspects, converts and rescales Windows bitmap (BMP) files.\n"
         "\n"
         "Commands:\n"
         "  crop SOURCE DESTINATION WIDTH HEIGHT LEFT TOP   cut a rectangle out of a file\n"
         "  info FILE...                                    print the headers of files\n"
         "  convert SOURCE DESTINATION --depth N [--grey]   store a file at another depth\n"
         "  rescale SOURCE DESTINATION MODE VALUE           resample a file to a new size\n"
+        "  tile SOURCE OUTDIR --size W[xH]                 cut a file into tiles in one pass\n"
+        "  crop SOURCE --regions FILE                      cut many rectangles in one pass\n"
         "\n"
         "Options:\n"
         "  -v, --verbose  say what was done; otherwise nothing is printed on success\n"

@@ -26,6 +26,7 @@ const Command& CropCommand();
 const Command& InfoCommand();
 const Command& ConvertCommand();
 const Command& RescaleCommand();
+const Command& TileCommand();
 
 // Parses the named whole-number argument; on failure reports a usage error of `command`
 // and returns false.

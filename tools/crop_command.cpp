@@ -6,6 +6,7 @@
 #include "tools/commands.h"
 #include "tools/destination_checks.h"
 #include "tools/module_loader.h"
+#include "tools/region_runs.h"
 #include "tools/source_checks.h"
 #include "tools/utf16.h"
 
@@ -59,7 +60,52 @@ std::int32_t CropByFullReading(const BMPCropChar* source, const BMPCropChar* des
     return 0;
 }
 
+// crop SOURCE --regions FILE: every line's rectangle in one pass.
+int RunCropRegions(const ParsedArguments& arguments, Reading reading) {
+    const std::string& source = arguments.positionals[0];
+    std::vector<RegionJob> jobs;
+    std::string error;
+    if (!ReadRegionList(arguments.Value("--regions"), jobs, error)) {
+        return ReportUsageError(kName, error);
+    }
+    SourceHeaders headers;
+    if (!CheckSource(source, headers, reading)) {
+        return kExitFailure;
+    }
+    // A rectangle below 1 x 1 gives what the crop gives it, one white pixel, and needs no
+    // source.
+    std::vector<RegionJob> real;
+    for (const RegionJob& job : jobs) {
+        if (job.request.width >= 1 && job.request.height >= 1) {
+            real.push_back(job);
+        } else {
+            CropBitmapFile(nullptr, Utf16FromArgument(job.destination).c_str(), 0, 0, 0, 0);
+        }
+    }
+    return ServeRegions(kName, source, real, reading, arguments.Has("--quiet"), arguments.verbose);
+}
+
 int RunCrop(const ParsedArguments& arguments) {
+    Reading reading = Reading::kFull;
+    if (!ReadingArgument(kName, arguments, reading)) {
+        return kExitUsage;
+    }
+    const std::size_t count = arguments.positionals.size();
+    if (arguments.Has("--regions")) {
+        if (arguments.Has("--module")) {
+            return ReportUsageError(kName, "--regions crops in one pass without the module");
+        }
+        if (count != 1) {
+            return ReportUsageError(kName, "with --regions, expected SOURCE alone, got " +
+                                               std::to_string(count) + " arguments");
+        }
+        return RunCropRegions(arguments, reading);
+    }
+    if (count != 6) {
+        return ReportUsageError(kName, "expected SOURCE DESTINATION WIDTH HEIGHT LEFT TOP, got " +
+                                           std::to_string(count) +
+                                           (count == 1 ? " argument" : " arguments"));
+    }
     const std::string& source = arguments.positionals[0];
     const std::string& destination = arguments.positionals[1];
     std::int32_t width = 0;
@@ -70,10 +116,6 @@ int RunCrop(const ParsedArguments& arguments) {
         !WholeNumberArgument(kName, "HEIGHT", arguments.positionals[3], height) ||
         !WholeNumberArgument(kName, "LEFT", arguments.positionals[4], left) ||
         !WholeNumberArgument(kName, "TOP", arguments.positionals[5], top)) {
-        return kExitUsage;
-    }
-    Reading reading = Reading::kFull;
-    if (!ReadingArgument(kName, arguments, reading)) {
         return kExitUsage;
     }
     const bool module = arguments.Has("--module");
@@ -121,8 +163,8 @@ int RunCrop(const ParsedArguments& arguments) {
 const Command& CropCommand() {
     static const Command command{
         kName,
-        "SOURCE DESTINATION WIDTH HEIGHT LEFT TOP",
-        "[--module PATH] [-v]",
+        "SOURCE DESTINATION WIDTH HEIGHT LEFT TOP | SOURCE --regions FILE",
+        "[--module PATH] [--quiet] [-v]",
         "Stores the WIDTH x HEIGHT rectangle of SOURCE whose top-left corner is column LEFT,\n"
         "row TOP (row 0 is the top row) as a 24-bit BMP file at DESTINATION. Parts of the\n"
         "rectangle outside the picture repeat its nearest edge pixel, and a WIDTH or HEIGHT\n"
@@ -134,11 +176,18 @@ const Command& CropCommand() {
         "build tree, in the library folder of its prefix once installed. The full reading's\n"
         "crop is the library's own.\n"
         "\n"
+        "With --regions, every rectangle that FILE lists ('-': standard input) is cut in one\n"
+        "pass over SOURCE: each line is 'WIDTH HEIGHT LEFT TOP DESTINATION', DESTINATION the\n"
+        "rest of the line, and each gets what the single crop writes; blank lines and lines\n"
+        "starting with '#' are skipped. The exit status is 1 if any of them fails.\n"
+        "\n"
         "  --module PATH  load the module from PATH; implies '--reading contract'\n"
+        "  --regions FILE cut the rectangles FILE lists, in one pass\n"
+        "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
         "  -v, --verbose  say what was written, how a SOURCE that ends before its pixel data\n"
         "                 does was read, and where the two readings give other colours\n",
-        {{"--module", true}},
-        6,
+        {{"--module", true}, {"--regions", true}, {"--quiet", false}},
+        1,
         6,
         RunCrop};
     return command;

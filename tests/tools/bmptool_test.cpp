@@ -40,14 +40,15 @@ class BmptoolTest : public ::testing::Test {
   protected:
     // Runs bmptool with `arguments`, its output and errors caught in files; under the
     // emulator when the build is for another processor.
-    Outcome Run(const std::vector<std::string>& arguments) {
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "") {
         std::vector<std::string> all = {ZORO_BMPTOOL_COMMAND};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return RunProgram(all);
+        return RunProgram(all, input);
     }
 
-    // Runs the program `argv[0]` names (a full path) with the rest as its arguments.
-    Outcome RunProgram(std::vector<std::string> all) {
+    // Runs the program `argv[0]` names (a full path) with the rest as its arguments, and
+    // the file `input`, if named, as its standard input.
+    Outcome RunProgram(std::vector<std::string> all, const std::string& input = "") {
         const std::string out = dir_.File("stdout.txt");
         const std::string err = dir_.File("stderr.txt");
         posix_spawn_file_actions_t actions;
@@ -56,6 +57,9 @@ class BmptoolTest : public ::testing::Test {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        if (!input.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+        }
         std::vector<char*> argv;
         for (std::string& argument : all) {
             argv.push_back(argument.data());
@@ -848,6 +852,110 @@ TEST_F(BmptoolTest, InfoShowsMasksColourSpaceAndWhereTheReadingsDiffer) {
                   .out.find("  the colour table holds 3 of 256 entries: past them the contract's "
                             "reading gives white, the full reading grey (i, i, i) for index i\n"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace zoro
+
+namespace zoro {
+namespace {
+
+// A picture of 13 x 7 with a colour for each pixel, as source_.
+void WriteVariedSource(const std::string& path) {
+    BitmapImage image;
+    Paint(image, 24, 13, 7);
+    ASSERT_TRUE(image.SaveToFile(path.c_str()));
+}
+
+// Every tile is the crop of its rectangle, cut at the picture's edge or padded; tiles
+// overlap as asked and take the names the pattern gives.
+TEST_F(BmptoolTest, TileCutsThePictureIntoTheCropsOfItsTiles) {
+    WriteVariedSource(source_);
+    const std::string folder = dir_.File("tiles/deeper");
+    struct Case {
+        std::vector<std::string> options;
+        std::int32_t width, height, step;
+        bool pad;
+    } cases[] = {
+        {{"--size", "5"}, 5, 5, 5, false},
+        {{"--size", "4x3", "--pad"}, 4, 3, 0, true},
+        {{"--overlap", "1", "--size", "5x4"}, 5, 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        std::filesystem::remove_all(dir_.File("tiles"));
+        std::vector<std::string> arguments = {"tile", source_, folder, "--name",
+                                              "t{row}.{column}@{left},{top}.bmp"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ExpectSilentSuccess(Run(arguments));
+        const std::int32_t overlap = c.options[0] == "--overlap" ? 1 : 0;
+        const std::int32_t stepX = c.width - overlap, stepY = c.height - overlap;
+        int tiles = 0;
+        for (std::int32_t row = 0, top = 0;; ++row, top += stepY) {
+            for (std::int32_t column = 0, left = 0;; ++column, left += stepX) {
+                const std::string name = folder + "/t" + std::to_string(row) + "." +
+                                         std::to_string(column) + "@" + std::to_string(left) + "," +
+                                         std::to_string(top) + ".bmp";
+                const std::int32_t w = c.pad ? c.width : std::min(c.width, 13 - left);
+                const std::int32_t h = c.pad ? c.height : std::min(c.height, 7 - top);
+                ExpectSilentSuccess(
+                    Run({"crop", source_, output_, std::to_string(w), std::to_string(h),
+                         std::to_string(left), std::to_string(top)}));
+                EXPECT_EQ(ReadBytes(name), ReadBytes(output_)) << name;
+                ++tiles;
+                if (left + c.width >= 13) {
+                    break;
+                }
+            }
+            if (top + c.height >= 7) {
+                break;
+            }
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  tiles);
+    }
+    ExpectFailure(Run({"tile", source_, folder}), 2, "--size W or WxH is required");
+    ExpectFailure(Run({"tile", source_, folder, "--size", "4", "--overlap", "4"}), 2,
+                  "--overlap must be");
+}
+
+// Each line of a --regions list gets what the single crop writes, in one pass; a line
+// that fails is reported and the others are written.
+TEST_F(BmptoolTest, CropRegionsGivesEachLineTheSingleCrop) {
+    WriteVariedSource(source_);
+    const std::string list = dir_.File("list.txt");
+    const std::vector<std::vector<std::string>> lines = {
+        {"4", "3", "2", "1"}, {"20", "9", "-4", "-2"}, {"1", "1", "12", "6"}, {"0", "2", "1", "1"}};
+    std::string text = "# width height left top destination\n\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i][0] + " " + lines[i][1] + "  " + lines[i][2] + "\t" + lines[i][3] + " " +
+                dir_.File("region " + std::to_string(i) + ".bmp") + "\n";
+    }
+    WriteBytes(list, Bytes(text.begin(), text.end()));
+    for (const bool standardInput : {false, true}) {
+        SCOPED_TRACE(standardInput ? "from standard input" : "from a file");
+        ExpectSilentSuccess(standardInput ? Run({"crop", source_, "--regions", "-"}, list)
+                                          : Run({"crop", source_, "--regions", list, "--quiet"}));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ExpectSilentSuccess(Run(
+                {"crop", source_, output_, lines[i][0], lines[i][1], lines[i][2], lines[i][3]}));
+            EXPECT_EQ(ReadBytes(dir_.File("region " + std::to_string(i) + ".bmp")),
+                      ReadBytes(output_))
+                << i;
+        }
+    }
+    const std::string broken =
+        "3 3 0 0 " + dir_.File("kept.bmp") + "\n3 3 0 0 " + dir_.File("none/lost.bmp") + "\n";
+    WriteBytes(list, Bytes(broken.begin(), broken.end()));
+    ExpectFailure(Run({"crop", source_, "--regions", list}), 1,
+                  "cannot write '" + dir_.File("none/lost.bmp") + "': No such file or directory");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("kept.bmp")));
+    WriteBytes(list, {'3', ' ', 'x', '\n'});
+    ExpectFailure(Run({"crop", source_, "--regions", list}), 2,
+                  "line 1: expected W H LEFT TOP DEST");
+    ExpectFailure(Run({"crop", source_, output_, "--regions", list}), 2,
+                  "with --regions, expected SOURCE alone");
 }
 
 }  // namespace
