@@ -83,6 +83,10 @@ class Corpus {
         Add("probes", name, {}, file);
         // width 5, height 3 from column 1 and row 1; and a rectangle reaching past the
         // top-left corner.
+        // Four rectangles: inside, across the top-left corner, cut at the edge, overlapping.
+        Add("regions", name, {0, 4, 3, 1, 0, 1, 0, 0, 9, 9, 0xFB, 0xFF, 0xFE, 0xFF, 0,
+                              6, 6, 2, 0, 1, 0, 1, 3, 3, 2, 0,    2,    0,    0},
+            file);
         for (const char* crop : {"crop", "full_crop"}) {
             Add(crop, name, {9, 7, 1, 0, 0, 0, 1, 0, 0, 0}, file);
             Add(crop, name + "-outside", {7, 6, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
