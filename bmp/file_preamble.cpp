@@ -194,4 +194,17 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
     return found;
 }
 
+bool ReadingsAgree(const Preamble& contract, const Preamble& full) noexcept {
+    const BitmapFormat& a = contract.format;
+    const BitmapFormat& b = full.format;
+    const bool taken = contract.outcome == PreambleOutcome::kAccepted &&
+                       full.outcome == PreambleOutcome::kAccepted;
+    return taken && a.depth != 16 && a.depth == b.depth && a.width == b.width &&
+           a.height == b.height && a.topDown == b.topDown && a.runLengths == b.runLengths &&
+           std::equal(a.table, a.table + a.TableEntries(), b.table,
+                      [](const Pixel& x, const Pixel& y) {
+                          return x.blue == y.blue && x.green == y.green && x.red == y.red;
+                      });
+}
+
 }  // namespace zoro

@@ -62,4 +62,8 @@ struct Preamble {
 // masks. The pixel limit is the caller's to apply.
 Preamble ReadPreamble(Stream* stream, Reading reading = Reading::kContract);
 
+// True when both readings take a file and give it the same pixels: the same size, depth,
+// storage and colour table, at any depth but 16, whose channels the readings scale apart.
+bool ReadingsAgree(const Preamble& contract, const Preamble& full) noexcept;
+
 }  // namespace zoro

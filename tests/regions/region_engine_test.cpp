@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bmp/file_preamble.h"
+#include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"
@@ -115,6 +117,40 @@ TEST_F(RegionEngine, ManyRectanglesInOnePassAreEachTheWholeImageCrop) {
             }
         }
     }
+}
+
+// Every cut of every source: each file of a full-reading pass is BMPCrop's where the
+// header checks say both readings give the same pixels, and the single full-reading crop
+// elsewhere.
+TEST_F(RegionEngine, EachFileIsBMPCropsWhereTheReadingsAgreeAndTheFullCropElsewhere) {
+    const std::string source = dir_.File("source.bmp");
+    const std::string single = dir_.File("single.bmp");
+    int agreed = 0;
+    for (const NamedSource& s : Sources(dir_)) {
+        const std::size_t size = s.bytes.size();
+        for (const std::size_t cut : {size, size - 1, size / 2 + 7, std::size_t{60}}) {
+            SCOPED_TRACE(s.name + ", cut at " + std::to_string(cut));
+            WriteBytes(source, Bytes(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                                            std::min(cut, size))));
+            const Preamble contract = ReadPreamble(Open(source.c_str(), "rb").get());
+            const Preamble full = ReadPreamble(Open(source.c_str(), "rb").get(), Reading::kFull);
+            const bool agree = ReadingsAgree(contract, full);
+            agreed += agree ? 1 : 0;
+            std::vector<std::string> paths;
+            const std::vector<RegionOutcome> outcomes = CutToFiles(source, RegionOptions{}, paths);
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                if (full.outcome != PreambleOutcome::kAccepted) {
+                    EXPECT_EQ(outcomes[i].status, RegionStatus::kSourceRefused);
+                    continue;
+                }
+                const Rectangle& r = kRectangles[i];
+                CropBitmapFile(Wide(source).c_str(), Wide(single).c_str(), r.width, r.height,
+                               r.left, r.top, agree ? Reading::kContract : Reading::kFull);
+                EXPECT_EQ(ReadBytes(paths[i]), ReadBytes(single)) << i;
+            }
+        }
+    }
+    EXPECT_GT(agreed, 20);  // the comparison with BMPCrop is not empty
 }
 
 // Memory requests in every layout hold the file request's pixels; zeros and cut edges
