@@ -66,11 +66,18 @@ CROPS = {
 }
 # The full reading's crops and the share of the fastest peer's time each may take.
 FULL_READING_TARGETS = {"topdown24": 0.2, "fields32": 0.2, "rle8": 0.3}
-PARTS = tuple(CROPS) + ("convert",)
+# Many outputs of one source: tiling the 24-bit picture, and many regions of a large one.
+TILE = 512
+REGIONS = 1000
+REGION_SIZE = 256
+LARGE = (20000, 15000)
+WHOLE_PARTS = ("convert", "tile", "regions")
+PARTS = tuple(CROPS) + WHOLE_PARTS
 MODES = ("cold", "warm")
 OURS = "bmptool"
 WHOLE_FLOOR = "floor: read whole file"
 STREAM_FLOOR = "floor: needed bytes only"
+TILE_FLOOR = "floor: read once, write every tile"
 NO_HUGE_PAGES = "bmptool, huge pages off"
 MEMORY_TARGET_MIB = 16
 PR_SET_THP_DISABLE = 41
@@ -101,10 +108,10 @@ def ensure_built(build, rebuild):
             subprocess.run(["cmake", "--preset", "release", "-B", str(build)], cwd=ROOT,
                            check=True)
         subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "bmptool",
-                        "ZororazORADode", "zoro_make_inputs", "zoro_stream_floor"], cwd=ROOT,
-                       check=True)
+                        "ZororazORADode", "zoro_make_inputs", "zoro_stream_floor",
+                        "zoro_tile_floor"], cwd=ROOT, check=True)
     return {name: find_in_build(build, name)
-            for name in ("bmptool", "zoro_make_inputs", "zoro_stream_floor")}
+            for name in ("bmptool", "zoro_make_inputs", "zoro_stream_floor", "zoro_tile_floor")}
 
 
 # ---- The tools -------------------------------------------------------------------------
@@ -184,6 +191,102 @@ def convert_tools(variants, input_bytes):
     tools.append(pillow_tool("Image.open(IN).save(OUT)",
                              "Image.open(sys.argv[1]).save(sys.argv[2])"))
     tools.append(whole_floor(input_bytes))
+    return tools
+
+
+def script_tool(name, shown, lines, work, kind="peer"):
+    """A shell script of `lines`, run as `sh SCRIPT IN OUTDIR`: one tool of many processes."""
+    script = work / ("%s.sh" % file_name(name))
+    script.write_text('set -e\nmkdir -p "$2"\n' + "\n".join(lines) + "\n")
+    return Tool(name, shown, lambda s, d: [["sh", str(script), s, d]], kind=kind,
+                checked=False)
+
+
+def tile_tools(programs, size, work):
+    """Tiles of TILE x TILE, cut at the edges, each a BMP file in the output folder."""
+    bmptool, floor = programs["bmptool"], programs["zoro_tile_floor"]
+    width, height = size
+    tiles = [(left, top, min(TILE, width - left), min(TILE, height - top))
+             for top in range(0, height, TILE) for left in range(0, width, TILE)]
+    tools = [Tool(OURS, "bmptool tile IN OUT --size %d --quiet" % TILE,
+                  lambda s, d: [[str(bmptool), "tile", s, d, "--size", str(TILE), "--quiet"]],
+                  kind=OURS, checked=False),
+             script_tool("bmptool, one crop a tile", "%d x bmptool crop IN OUT/... W H LEFT TOP"
+                         % len(tiles),
+                         ['"%s" crop "$1" "$2/%d-%d.bmp" %d %d %d %d' % (bmptool, t, l, w, h, l, t)
+                          for l, t, w, h in tiles], work, kind="variant")]
+    pillow = python_with("PIL")
+    tools.append(Tool("Pillow", "open once, then crop and save each tile",
+                      lambda s, d: [[pillow, "-c",
+                                     "import os, sys\nfrom PIL import Image\n"
+                                     "im = Image.open(sys.argv[1]); im.load()\n"
+                                     "os.makedirs(sys.argv[2], exist_ok=True)\n"
+                                     "w, h = im.size\n"
+                                     "for t in range(0, h, %d):\n"
+                                     "    for l in range(0, w, %d):\n"
+                                     "        im.crop((l, t, min(l + %d, w), min(t + %d, h))).save("
+                                     "'%%s/%%d-%%d.bmp' %% (sys.argv[2], t, l))\n"
+                                     % (TILE, TILE, TILE, TILE), s, d]],
+                      missing=None if pillow else "not installed: python3-pil", checked=False))
+    tools.append(Tool("ImageMagick", "convert-im6.q16 IN -crop %dx%d +repage OUT/tile-%%d.bmp"
+                      % (TILE, TILE),
+                      lambda s, d: [["sh", "-c", 'mkdir -p "$2" && convert-im6.q16 "$1" -crop '
+                                     '%dx%d +repage "$2/tile-%%d.bmp"' % (TILE, TILE), "im", s, d]],
+                      missing=need("convert-im6.q16"), checked=False))
+    tools.append(Tool("libvips", "vips dzsave IN OUT/t --depth one --tile-size %d --overlap 0 "
+                      "--suffix .bmp" % TILE,
+                      lambda s, d: [["sh", "-c", 'mkdir -p "$2" && vips dzsave "$1" "$2/t" '
+                                     '--depth one --tile-size %d --overlap 0 --suffix .bmp' % TILE,
+                                     "vips", s, d]],
+                      missing=need("vips"), checked=False))
+    tools.append(Tool(TILE_FLOOR, "zoro_tile_floor IN OUT %d %d %d" % (width, height, TILE),
+                      lambda s, d: [[str(floor), s, d, str(width), str(height), str(TILE)]],
+                      kind="floor", checked=False,
+                      missing=None if floor else "not built"))
+    return tools
+
+
+def region_rects(size):
+    """REGIONS rectangles of REGION_SIZE inside a picture of `size`, the same every run."""
+    state = 12345
+    rects = []
+    for _ in range(REGIONS):
+        numbers = []
+        for _ in range(2):
+            state = (state * 1103515245 + 12345) % 2 ** 31
+            numbers.append(state)
+        rects.append((numbers[0] % (size[0] - REGION_SIZE), numbers[1] % (size[1] - REGION_SIZE)))
+    return rects
+
+
+def region_tools(programs, work):
+    bmptool = programs["bmptool"]
+    rects = region_rects(LARGE)
+    listing = work / "regions.txt"
+    listing.write_text("".join("%d %d %d %d region-%d.bmp\n" % (
+        REGION_SIZE, REGION_SIZE, l, t, i) for i, (l, t) in enumerate(rects)))
+    tools = [Tool(OURS, "bmptool crop IN --regions LIST (%d lines) --quiet" % REGIONS,
+                  lambda s, d: [["sh", "-c", 'mkdir -p "$2" && cd "$2" && "$3" crop "$1" '
+                                 '--regions "$4" --quiet', "regions", s, d, str(bmptool),
+                                 str(listing)]], kind=OURS, checked=False),
+             script_tool("bmptool, one crop a region", "%d x bmptool crop IN OUT/... %d %d "
+                         "LEFT TOP" % (REGIONS, REGION_SIZE, REGION_SIZE),
+                         ['"%s" crop "$1" "$2/region-%d.bmp" %d %d %d %d' % (
+                             bmptool, i, REGION_SIZE, REGION_SIZE, l, t)
+                          for i, (l, t) in enumerate(rects)], work, kind="variant")]
+    pillow = python_with("PIL")
+    boxes = [(l, t, l + REGION_SIZE, t + REGION_SIZE) for l, t in rects]
+    tools.append(Tool("Pillow", "Image.MAX_IMAGE_PIXELS = None; open and load once, then "
+                      "crop and save each region",
+                      lambda s, d: [[pillow, "-c",
+                                     "import os, sys\nfrom PIL import Image\n"
+                                     "Image.MAX_IMAGE_PIXELS = None\n"
+                                     "im = Image.open(sys.argv[1]); im.load()\n"
+                                     "os.makedirs(sys.argv[2], exist_ok=True)\n"
+                                     "for i, box in enumerate(%r):\n"
+                                     "    im.crop(box).save('%%s/region-%%d.bmp' %% (sys.argv[2], i))\n"
+                                     % (boxes,), s, d]],
+                      missing=None if pillow else "not installed: python3-pil", checked=False))
     return tools
 
 
@@ -305,7 +408,9 @@ def measure(tools, source, work, label, mode, runs, pause, onto_existing=False):
         if result["error"]:
             return
         output = Path(result["output"])
-        if output.exists() and not (timed and onto_existing):
+        if output.is_dir():
+            shutil.rmtree(output)
+        elif output.exists() and not (timed and onto_existing):
             output.unlink()
         if timed and mode == "cold":
             idle(pause)
@@ -487,8 +592,26 @@ def convert_targets(mode, results):
     return lines
 
 
+def tile_targets(mode, results):
+    ours, floor = results.get(OURS, {}), results.get(TILE_FLOOR, {})
+    others = {n: r for n, r in results.items() if r["kind"] in ("peer", "variant") and "median" in r}
+    if "median" not in ours or "median" not in floor or not others:
+        return []
+    name = min(others, key=lambda n: others[n]["median"])
+    fastest = others[name]["median"]
+    return [
+        "- Tiling, %s: at most 1.3 × the floor's median (%.3f s) and at most 0.4 × the fastest "
+        "other's (%s, %.3f s): ours %.3f s (%.2f × and %.2f ×), %s" % (
+            mode, floor["median"], name, fastest, ours["median"], ours["median"] / floor["median"],
+            ours["median"] / fastest,
+            verdict(ours["median"] <= 1.3 * floor["median"] and ours["median"] <= 0.4 * fastest)),
+        "- Tiling memory, %s: at most 32 MiB: ours %.0f MiB, %s" % (
+            mode, ours["peak_mib"], verdict(ours["peak_mib"] <= 32))]
+
+
 def section_note(mode, part, section):
-    what = "crop of the %s" % CROPS[part][1] if part != "convert" else "load and save"
+    what = {"convert": "load and save", "tile": "tiling",
+            "regions": "regions"}.get(part) or "crop of the %s" % CROPS[part][1]
     before, after = section["load"]
     touch = section["first_touch"]
     pause = ", %g s pauses" % section["pause"] if mode == "cold" else ""
@@ -512,6 +635,16 @@ def report(data):
             lines += ["#### " + MODE_TITLES[mode], "", mode_method(mode, crops[0][1]), ""]
             for part, section in crops:
                 lines += table(section["results"], ["##### " + CROPS[part][1][0].upper() + CROPS[part][1][1:]])
+    for part, title in (("tile", "### Tiling the 24-bit picture into %d x %d tiles, edge tiles "
+                                 "cut" % (TILE, TILE)),
+                        ("regions", "### %d regions of %d x %d out of a %d x %d picture" % (
+                            (REGIONS, REGION_SIZE, REGION_SIZE) + LARGE))):
+        done = [(m, sections[m][part]) for m in MODES if part in sections.get(m, {})]
+        if done:
+            lines += [title, ""]
+            for mode, section in done:
+                lines += table(section["results"], ["#### " + MODE_TITLES[mode].split(":")[0],
+                                                    "", mode_method(mode, section)])
     converts = [(m, sections[m]["convert"]) for m in MODES if "convert" in sections.get(m, {})]
     if converts:
         lines += ["### Loading and saving the whole 24-bit picture", ""]
@@ -525,11 +658,13 @@ def report(data):
                 targets += crop_targets(mode, sections[mode]["crop" + part]["results"], part)
         if "convert" in sections.get(mode, {}):
             targets += convert_targets(mode, sections[mode]["convert"]["results"])
+        if "tile" in sections.get(mode, {}):
+            targets += tile_targets(mode, sections[mode]["tile"]["results"])
     lines += ["### Targets", ""] + (targets or ["- not measured"]) + ["", "### Where and when",
                                                                        ""]
     for mode in MODES:
         for part in PARTS:
-            section = sections.get(mode, {}).get(part if part == "convert" else "crop" + part)
+            section = sections.get(mode, {}).get(part if part in WHOLE_PARTS else "crop" + part)
             if section:
                 lines.append(section_note(mode, part, section))
     lines += ["", data["machine"], ""]
@@ -697,10 +832,29 @@ def make_inputs(programs, work, size):
     return inputs
 
 
-def run_part(part, args, programs, variants, inputs, rect, work):
+def large_input(programs, work):
+    """The 24-bit picture of LARGE, written once."""
+    path = work / ("picture-%dx%d-24.bmp" % LARGE)
+    if not path.exists():
+        print("writing the %d x %d input" % LARGE, file=sys.stderr)
+        subprocess.run([str(programs["zoro_make_inputs"]), str(work), str(LARGE[0]),
+                        str(LARGE[1]), "24"], check=True)
+    return path
+
+
+def run_part(part, args, programs, variants, inputs, rect, work, size):
     """Measures one part and returns its section of the results."""
     load_before = os.getloadavg()[0]
-    if part == "convert":
+    if part in ("tile", "regions"):
+        print("%s" % ("tiling the 24-bit input" if part == "tile" else
+                      "cutting %d regions out of the %d x %d input" % ((REGIONS,) + LARGE)),
+              file=sys.stderr)
+        tools = tile_tools(programs, size, work) if part == "tile" else region_tools(programs, work)
+        source = inputs["24"] if part == "tile" else large_input(programs, work)
+        results = measure(tools, str(source), work, part, args.mode, args.runs, args.pause)
+        for result in results.values():
+            result["same"] = "-"
+    elif part == "convert":
         print("loading and saving the 24-bit input", file=sys.stderr)
         tools = convert_tools(variants, inputs["24"].stat().st_size)
         results = measure(tools, str(inputs["24"]), work, "convert", args.mode, args.runs,
@@ -812,9 +966,9 @@ def main():
     path = args.results / "comparison.json"
     data = load_results(path, args.size, rect, args.fresh)
     for part in args.parts:
-        section = run_part(part, args, programs, variants, inputs, rect, work)
+        section = run_part(part, args, programs, variants, inputs, rect, work, size)
         section["first_touch"] = first_touch
-        key = part if part == "convert" else "crop" + part
+        key = part if part in WHOLE_PARTS else "crop" + part
         data["sections"].setdefault(args.mode, {})[key] = section
     data["machine"] = machine_note()
     text = report(data)

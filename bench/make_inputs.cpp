@@ -3,7 +3,9 @@
 // only other writers make: picture-topdown24.bmp, picture-fields32.bmp (32 bits with
 // bit fields) and picture-rle8.bmp.
 //
-//   zoro_make_inputs FOLDER [WIDTH HEIGHT]      (8000 x 6000 when no size is given)
+//   zoro_make_inputs FOLDER [WIDTH HEIGHT [24]]  (8000 x 6000 when no size is given; with
+//                                                24, the 24-bit picture alone, as
+//                                                FOLDER/picture-WIDTHxHEIGHT-24.bmp)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,15 +31,21 @@ bool ParseSize(const char* text, std::int32_t& value) {
 int main(int argc, char** argv) {
     std::int32_t width = 8000;
     std::int32_t height = 6000;
-    if ((argc != 2 && argc != 4) ||
-        (argc == 4 && (!ParseSize(argv[2], width) || !ParseSize(argv[3], height)))) {
-        std::fprintf(stderr, "usage: zoro_make_inputs FOLDER [WIDTH HEIGHT]\n");
+    if ((argc < 2 || argc == 3 || argc > 5) ||
+        (argc >= 4 && (!ParseSize(argv[2], width) || !ParseSize(argv[3], height))) ||
+        (argc == 5 && std::string(argv[4]) != "24")) {
+        std::fprintf(stderr, "usage: zoro_make_inputs FOLDER [WIDTH HEIGHT [24]]\n");
         return 2;
     }
     zoro::BitmapImage picture;
     if (!zoro::PaintTestPicture(picture, width, height)) {
         std::fprintf(stderr, "zoro_make_inputs: cannot hold a %d x %d picture\n", width, height);
         return 1;
+    }
+    if (argc == 5) {
+        const std::string path =
+            std::string(argv[1]) + "/picture-" + argv[2] + "x" + argv[3] + "-24.bmp";
+        return picture.SaveToFile(path.c_str()) ? 0 : 1;
     }
     // Highest depth first: lowering the depth leaves the pixels alone.
     for (std::int32_t depth : {24, 16, 8}) {
