@@ -79,13 +79,14 @@ std::uint32_t Mix(std::uint32_t x, std::uint32_t y) {
 
 }  // namespace
 
-bool WriteTopDown24(const std::string& path, std::int32_t width, std::int32_t height) {
+bool WriteRows24(const std::string& path, std::int32_t width, std::int32_t height, bool topDown) {
     const std::uint64_t stride = (std::uint64_t{3} * static_cast<std::uint32_t>(width) + 3) / 4 * 4;
     Output out(path);
-    bool ok =
-        out.Put(Headers(width, -height, 24, 0, 40, 0, stride * static_cast<std::uint32_t>(height)));
+    bool ok = out.Put(Headers(width, topDown ? -height : height, 24, 0, 40, 0,
+                              stride * static_cast<std::uint32_t>(height)));
     Bytes row(stride, 0);
-    for (std::int32_t y = 0; ok && y < height; ++y) {
+    for (std::int32_t i = 0; ok && i < height; ++i) {
+        const std::int32_t y = topDown ? i : height - 1 - i;
         for (std::int32_t x = 0; x < width; ++x) {
             const Pixel p = TestPicturePixel(x, y, width, height);
             std::uint8_t* at = &row[3 * static_cast<std::size_t>(x)];

@@ -7,8 +7,9 @@
 
 namespace zoro {
 
-// The 24-bit picture stored top row first.
-bool WriteTopDown24(const std::string& path, std::int32_t width, std::int32_t height);
+// The 24-bit picture, stored top row first or bottom row first, row by row: a picture larger
+// than an image may hold is written too.
+bool WriteRows24(const std::string& path, std::int32_t width, std::int32_t height, bool topDown);
 
 // 32 bits with bit fields in a V4 header, alpha opaque, as GraphicsMagick writes them.
 bool WriteBitFields32(const std::string& path, std::int32_t width, std::int32_t height);

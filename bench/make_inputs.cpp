@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zoro_make_inputs FOLDER [WIDTH HEIGHT [24]]\n");
         return 2;
     }
+    if (argc == 5) {
+        const std::string path =
+            std::string(argv[1]) + "/picture-" + argv[2] + "x" + argv[3] + "-24.bmp";
+        return zoro::WriteRows24(path, width, height, false) ? 0 : 1;
+    }
     zoro::BitmapImage picture;
     if (!zoro::PaintTestPicture(picture, width, height)) {
         std::fprintf(stderr, "zoro_make_inputs: cannot hold a %d x %d picture\n", width, height);
@@ -57,7 +62,7 @@ int main(int argc, char** argv) {
         }
     }
     const std::string folder = argv[1];
-    if (!zoro::WriteTopDown24(folder + "/picture-topdown24.bmp", width, height) ||
+    if (!zoro::WriteRows24(folder + "/picture-topdown24.bmp", width, height, true) ||
         !zoro::WriteBitFields32(folder + "/picture-fields32.bmp", width, height) ||
         !zoro::WriteRunLength8(folder + "/picture-rle8.bmp", width, height)) {
         std::fprintf(stderr, "zoro_make_inputs: cannot write the other writers' layouts\n");
