@@ -52,6 +52,15 @@ void RectangleRows::Next(Pixel* span) {
     ++given_;
 }
 
+void RectangleRows::Skip(std::int32_t rows) {
+    if (runs_) {
+        runs_->Skip(rows);
+    } else if (fileOrder_) {
+        fileOrder_->Skip(rows);
+    }
+    given_ += rows;
+}
+
 // A row counts only if every byte of it is in the file, padding included.
 void RectangleRows::NextPositioned(Pixel* span) {
     const auto stored = static_cast<std::uint64_t>(bottomY_ - given_);

@@ -34,6 +34,10 @@ class RectangleRows {
     // The span's pixels of the next row, from bottomY up to topY.
     void Next(Pixel* span);
 
+    // Passes over the next `rows` rows, which a row after them follows: seeked over, or
+    // read and dropped, or decoded without being held.
+    void Skip(std::int32_t rows);
+
   private:
     void NextPositioned(Pixel* span);
 

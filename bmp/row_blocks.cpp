@@ -7,12 +7,10 @@ namespace zoro {
 
 namespace {
 
-// Large enough that the calls cost little beside the bytes, small enough to stay cached.
-constexpr std::size_t kBlockBytes = 512 * 1024;
-
-std::size_t RowsPerBlock(std::size_t rowBytes, std::int32_t rows) {
+std::size_t RowsPerBlock(std::size_t rowBytes, std::int32_t rows,
+                         std::size_t blockBytes = kRowBlockBytes) {
     const std::size_t fit =
-        std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, rowBytes));
+        std::max<std::size_t>(1, blockBytes / std::max<std::size_t>(1, rowBytes));
     return std::min(fit, static_cast<std::size_t>(std::max(rows, 1)));
 }
 
@@ -39,10 +37,11 @@ const std::uint8_t* RowBlockReader::Next(std::size_t& got) noexcept {
     return block_.get() + rowBytes_ * nextRow_++;
 }
 
-RowBlockWriter::RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows) noexcept
+RowBlockWriter::RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows,
+                               std::size_t blockBytes) noexcept
     : stream_(stream),
       rowBytes_(rowBytes),
-      rowsPerBlock_(RowsPerBlock(rowBytes, rows)),
+      rowsPerBlock_(RowsPerBlock(rowBytes, rows, blockBytes)),
       block_(AllocateOwned<std::uint8_t>(rowsPerBlock_ * rowBytes)) {
     if (block_ != nullptr) {
         std::memset(block_.get(), 0, rowsPerBlock_ * rowBytes_);

@@ -10,6 +10,10 @@
 
 namespace zoro {
 
+// The bytes a block of rows may take: large enough that the calls cost little beside the
+// bytes, small enough to stay cached.
+constexpr std::size_t kRowBlockBytes = 512 * 1024;
+
 // Hands out the stored rows of the pixel data in file order.
 class RowBlockReader {
   public:
@@ -38,7 +42,9 @@ class RowBlockReader {
 // padding behind them is written as zeros.
 class RowBlockWriter {
   public:
-    RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows) noexcept;
+    // `blockBytes` bounds the block; a writer among many open at once takes a small one.
+    RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows,
+                   std::size_t blockBytes = kRowBlockBytes) noexcept;
 
     bool Allocated() const { return block_ != nullptr; }
 

@@ -45,6 +45,14 @@ void RowSpanReader::Next(Pixel* span) {
     Decode(lastWordRule_ ? got : whole ? span_.bytes : 0, span);
 }
 
+void RowSpanReader::Skip(std::int64_t rows) {
+    if (row_ == firstRow_) {
+        Pass(static_cast<std::uint64_t>(firstRow_) * rowBytes_ + span_.start);
+    }
+    Pass(static_cast<std::uint64_t>(rows) * rowBytes_);
+    row_ += rows;
+}
+
 // Passes over `count` bytes; false once the file has ended, before or on the way.
 bool RowSpanReader::Pass(std::uint64_t count) {
     if (EndOfStream(stream_)) {

@@ -37,6 +37,9 @@ class RowSpanReader {
     // The span's pixels of the next row.
     void Next(Pixel* span);
 
+    // Passes over the next `rows` rows, which a row after them follows.
+    void Skip(std::int64_t rows);
+
   private:
     bool Pass(std::uint64_t count);
     std::size_t Take(std::size_t count);

@@ -69,6 +69,12 @@ void RunLengthRows::Next(Pixel* span) {
     top_ = std::max(top_, base_);
 }
 
+void RunLengthRows::Skip(std::int64_t rows) {
+    next_ += rows;
+    base_ = std::max(base_, next_);
+    top_ = std::max(top_, base_);
+}
+
 // No later code can write to `row`: codes only move on, and an end of row goes no lower
 // than the row above y_.
 bool RunLengthRows::Settled(std::int64_t row) const {

@@ -38,6 +38,10 @@ class RunLengthRows {
     // The span's pixels of the next stored row.
     void Next(Pixel* span);
 
+    // Leaves out the next `rows` rows: they are decoded, as the rows after them need, but
+    // not held.
+    void Skip(std::int64_t rows);
+
   private:
     enum class Run { kRepeat8, kRepeat4, kCopy8, kCopy4 };
 

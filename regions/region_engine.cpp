@@ -65,6 +65,24 @@ std::size_t OpenFilesAllowed() {
     return limit > 64 ? limit - 32 : 16;
 }
 
+// `y` when a request still needs it, otherwise the next row up that one needs; -1 when no
+// request needs any more.
+std::int32_t NextNeeded(const std::vector<RegionPlan*>& plans, std::int32_t y) {
+    std::int32_t next = -1;
+    for (const RegionPlan* plan : plans) {
+        if (!plan->Needs()) {
+            continue;
+        }
+        if (plan->FirstY() <= y && y <= plan->LastY()) {
+            return y;
+        }
+        if (plan->LastY() < y) {
+            next = std::max(next, plan->LastY());
+        }
+    }
+    return next;
+}
+
 // One pass over the source for `plans`, which are all pending. False when it was cancelled.
 bool Pass(const char* path, std::vector<RegionPlan*>& plans, const RegionOptions& options) {
     Source source(path, options);
@@ -97,8 +115,17 @@ bool Pass(const char* path, std::vector<RegionPlan*>& plans, const RegionOptions
             }
             return true;
         }
-        // Picture rows bottom first: the order stored rows and output files go in.
+        // Picture rows bottom first: the order stored rows and output files go in. Rows no
+        // request needs are passed over together.
         for (std::int32_t y = lastY; y >= firstY; --y) {
+            const std::int32_t needed = NextNeeded(plans, y);
+            if (needed < 0) {
+                break;
+            }
+            if (needed < y) {
+                rows.Skip(y - needed);
+                y = needed;
+            }
             if (source.readable) {
                 rows.Next(span.get());
             } else {

@@ -12,6 +12,8 @@ namespace zoro {
 
 namespace {
 
+constexpr std::size_t kRegionBlockBytes = 64 * 1024;
+
 std::int32_t Clamp(std::int64_t value, std::int32_t size) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, size - 1));
 }
@@ -89,7 +91,7 @@ void RegionPlan::Place(const BitmapFormat& format) noexcept {
 }
 
 bool RegionPlan::Needs() const {
-    return outcome_->status == RegionStatus::kPending && lastY_ >= 0;
+    return outcome_->status == RegionStatus::kPending && next_ >= 0;
 }
 
 std::int32_t RegionPlan::SourceRow(std::int32_t j) const {
@@ -138,7 +140,10 @@ bool RegionPlan::Start() noexcept {
         Fail(RegionStatus::kFailed);
         return false;
     }
-    writer_.emplace(stream_.get(), static_cast<std::size_t>(StoredRowBytes(width_, 24)), height_);
+    // Many files may be open at once, each with its block: a small one, so that opening a
+    // band of tiles touches little fresh memory.
+    writer_.emplace(stream_.get(), static_cast<std::size_t>(StoredRowBytes(width_, 24)), height_,
+                    kRegionBlockBytes);
     if (!writer_->Allocated()) {
         Fail(RegionStatus::kInvalid);
         return false;

@@ -27,7 +27,7 @@ class RegionPlan {
     // Fits the rectangle to a picture of `format`, and clears memory that zeros fill.
     void Place(const BitmapFormat& format) noexcept;
 
-    // Pending, with rows of the picture to read.
+    // Pending, with rows of the picture still to read.
     bool Needs() const;
     std::int32_t FirstX() const { return firstX_; }
     std::int32_t LastX() const { return lastX_; }
