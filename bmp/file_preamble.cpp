@@ -156,6 +156,7 @@ void ReadFullPreamble(const FileHeader& fileHeader, Stream* stream, Preamble& fo
         return;
     }
     found.gapBytes = extent.gapBytes;
+    found.pixelStart = extent.PixelStart();
     found.outcome = PreambleOutcome::kAccepted;
 }
 
@@ -190,6 +191,7 @@ Preamble ReadPreamble(Stream* stream, Reading reading) {
         ReadMasks(format, extent.maskBytes, reading, stream);
     }
     found.gapBytes = extent.gapBytes;
+    found.pixelStart = extent.PixelStart();
     found.outcome = PreambleOutcome::kAccepted;
     return found;
 }
@@ -199,8 +201,9 @@ bool ReadingsAgree(const Preamble& contract, const Preamble& full) noexcept {
     const BitmapFormat& b = full.format;
     const bool taken = contract.outcome == PreambleOutcome::kAccepted &&
                        full.outcome == PreambleOutcome::kAccepted;
-    return taken && a.depth != 16 && a.depth == b.depth && a.width == b.width &&
-           a.height == b.height && a.topDown == b.topDown && a.runLengths == b.runLengths &&
+    return taken && contract.pixelStart == full.pixelStart && a.depth != 16 && a.depth == b.depth &&
+           a.width == b.width && a.height == b.height && a.topDown == b.topDown &&
+           a.runLengths == b.runLengths &&
            std::equal(a.table, a.table + a.TableEntries(), b.table,
                       [](const Pixel& x, const Pixel& y) {
                           return x.blue == y.blue && x.green == y.green && x.red == y.red;

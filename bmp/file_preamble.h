@@ -55,7 +55,8 @@ struct Preamble {
     // entries, an entry cut short keeping what the read left of the standard table's, then
     // white; the full reading's is the file's entries, then grey (i, i, i) for index i.
     BitmapFormat format;
-    std::int64_t gapBytes = 0;  // accepted: to consume before the first row; 0 or more
+    std::int64_t gapBytes = 0;    // accepted: to consume before the first row; 0 or more
+    std::int64_t pixelStart = 0;  // accepted: the file offset of the first stored row
 };
 
 // Reads and tests the headers by the rules of `reading`, then the colour table or the
@@ -63,7 +64,8 @@ struct Preamble {
 Preamble ReadPreamble(Stream* stream, Reading reading = Reading::kContract);
 
 // True when both readings take a file and give it the same pixels: the same size, depth,
-// storage and colour table, at any depth but 16, whose channels the readings scale apart.
+// storage, colour table and first row, at any depth but 16, whose channels the readings
+// scale apart.
 bool ReadingsAgree(const Preamble& contract, const Preamble& full) noexcept;
 
 }  // namespace zoro

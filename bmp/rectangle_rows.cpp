@@ -37,19 +37,21 @@ RectangleRows::RectangleRows(Stream* stream, const BitmapFormat& format, std::in
     }
 }
 
-void RectangleRows::Next(Pixel* span) {
+const std::uint8_t* RectangleRows::Next(Pixel* span, bool pixels) {
+    const std::uint8_t* bytes = nullptr;
     if (runs_) {
         runs_->Next(span);
     } else if (fileOrder_) {
-        fileOrder_->Next(span);
+        bytes = fileOrder_->NextBytes(span, pixels);
     } else if (held_ != nullptr) {
         const Pixel* row = held_.get() + static_cast<std::size_t>(rows_ - 1 - given_) *
                                              static_cast<std::size_t>(count_);
         std::copy(row, row + count_, span);
     } else {
-        NextPositioned(span);
+        bytes = NextPositioned(span, pixels);
     }
     ++given_;
+    return bytes;
 }
 
 void RectangleRows::Skip(std::int32_t rows) {
@@ -62,7 +64,7 @@ void RectangleRows::Skip(std::int32_t rows) {
 }
 
 // A row counts only if every byte of it is in the file, padding included.
-void RectangleRows::NextPositioned(Pixel* span) {
+const std::uint8_t* RectangleRows::NextPositioned(Pixel* span, bool pixels) {
     const auto stored = static_cast<std::uint64_t>(bottomY_ - given_);
     const std::uint64_t rowStart = pixelStart_ + stored * rowBytes_;
     const bool whole =
@@ -70,9 +72,12 @@ void RectangleRows::NextPositioned(Pixel* span) {
         ReadAt(stream_, rowStart + span_.start, bytes_.get(), span_.bytes) == span_.bytes;
     if (!whole) {
         std::fill(span, span + count_, kWhite);
-        return;
+        return nullptr;
     }
-    unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);
+    if (pixels) {
+        unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);
+    }
+    return bytes_.get();
 }
 
 }  // namespace zoro

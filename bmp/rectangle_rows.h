@@ -31,15 +31,17 @@ class RectangleRows {
 
     bool Allocated() const { return allocated_; }
 
-    // The span's pixels of the next row, from bottomY up to topY.
-    void Next(Pixel* span);
+    // The span's pixels of the next row, from bottomY up to topY; and, where the layout reads
+    // a row's stored bytes whole (not run-length, not held from a pipe), those bytes, else
+    // null. With `pixels` false and bytes given, `span` is left as it was.
+    const std::uint8_t* Next(Pixel* span, bool pixels = true);
 
     // Passes over the next `rows` rows, which a row after them follows: seeked over, or
     // read and dropped, or decoded without being held.
     void Skip(std::int32_t rows);
 
   private:
-    void NextPositioned(Pixel* span);
+    const std::uint8_t* NextPositioned(Pixel* span, bool pixels);
 
     std::optional<RowSpanReader> fileOrder_;
     std::optional<RunLengthRows> runs_;

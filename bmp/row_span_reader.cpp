@@ -30,6 +30,10 @@ RowSpanReader::RowSpanReader(Stream* stream, const BitmapFormat& format, std::in
       lastRow_(lastRow) {}
 
 void RowSpanReader::Next(Pixel* span) {
+    NextBytes(span, true);
+}
+
+const std::uint8_t* RowSpanReader::NextBytes(Pixel* span, bool pixels) {
     if (row_ == firstRow_) {
         Pass(static_cast<std::uint64_t>(firstRow_) * rowBytes_ + span_.start);
     }
@@ -42,7 +46,14 @@ void RowSpanReader::Next(Pixel* span) {
     // Only the 16-bit reads decode the pixels of a row that was cut; elsewhere a row
     // counts only if every byte of it arrived, padding included.
     const bool whole = position_ >= static_cast<std::uint64_t>(++row_) * rowBytes_;
+    if (whole && got == span_.bytes && !lastWordRule_) {
+        if (pixels) {
+            unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);
+        }
+        return bytes_.get();
+    }
     Decode(lastWordRule_ ? got : whole ? span_.bytes : 0, span);
+    return nullptr;
 }
 
 void RowSpanReader::Skip(std::int64_t rows) {

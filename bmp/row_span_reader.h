@@ -37,6 +37,11 @@ class RowSpanReader {
     // The span's pixels of the next row.
     void Next(Pixel* span);
 
+    // The same, and the span's stored bytes where the row arrived whole (null otherwise,
+    // when `span` holds what the reader gives). With `pixels` false a whole row is not
+    // decoded: its bytes alone are wanted.
+    const std::uint8_t* NextBytes(Pixel* span, bool pixels);
+
     // Passes over the next `rows` rows, which a row after them follows.
     void Skip(std::int64_t rows);
 

@@ -104,6 +104,13 @@ bool Pass(const char* path, std::vector<RegionPlan*>& plans, const RegionOptions
             lastY = std::max(lastY, plan->LastY());
         }
     }
+    // 24-bit rows are the files' own bytes: files take them as they are, and only memory
+    // needs them as pixels.
+    const bool stored24 = source.readable && format.depth == 24 && !format.runLengths;
+    bool pixels = !stored24;
+    for (const RegionPlan* plan : plans) {
+        pixels = pixels || !plan->ToFile();
+    }
     bool cancelled = false;
     if (lastY >= 0) {
         RectangleRows rows(source.readable ? source.stream.get() : nullptr, format, firstX, lastX,
@@ -126,13 +133,14 @@ bool Pass(const char* path, std::vector<RegionPlan*>& plans, const RegionOptions
                 rows.Skip(y - needed);
                 y = needed;
             }
+            const std::uint8_t* bytes = nullptr;
             if (source.readable) {
-                rows.Next(span.get());
+                bytes = rows.Next(span.get(), pixels);
             } else {
                 span[0] = kWhite;
             }
             for (RegionPlan* plan : plans) {
-                plan->TakeRow(y, span.get(), firstX);
+                plan->TakeRow(y, span.get(), firstX, stored24 ? bytes : nullptr);
             }
             if (options.progress != nullptr &&
                 !options.progress(options.context, lastY - y + 1, lastY - firstY + 1)) {

@@ -102,7 +102,8 @@ std::int32_t RegionPlan::SourceRow(std::int32_t j) const {
     return Clamp(y, pictureHeight_);
 }
 
-void RegionPlan::TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX) noexcept {
+void RegionPlan::TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX,
+                         const std::uint8_t* bytes) noexcept {
     if (outcome_->status != RegionStatus::kPending || y < firstY_ || y > lastY_) {
         return;
     }
@@ -112,7 +113,7 @@ void RegionPlan::TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX) 
             return;
         }
         if (from == y) {
-            MakeRow(span, spanX);
+            MakeRow(span, spanX, bytes);
             if (outcome_->status != RegionStatus::kPending) {
                 return;
             }
@@ -151,18 +152,52 @@ bool RegionPlan::Start() noexcept {
     return true;
 }
 
-// Output row next_ from the picture row in `span`.
-void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX) noexcept {
+// The output columns inside the picture: from the first to one before the end.
+std::pair<std::int32_t, std::int32_t> RegionPlan::InsideColumns() const {
+    const auto first =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{originX_}, 0, width_));
+    const auto end = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{pictureWidth_} - originX_, 0, width_));
+    return {first, end};
+}
+
+// An output row of a file straight from the source's 24-bit bytes: the columns inside the
+// picture copied, those outside repeating its edge pixels.
+void RegionPlan::CopyBytes(const std::uint8_t* bytes, std::int32_t spanX, std::uint8_t* row) const {
+    const auto [inFirst, inEnd] = InsideColumns();
+    if (inFirst < inEnd) {
+        std::memcpy(row + 3 * std::int64_t{inFirst},
+                    bytes + 3 * (std::int64_t{originX_} + inFirst - spanX),
+                    3 * static_cast<std::size_t>(inEnd - inFirst));
+    }
+    const std::uint8_t* left = bytes + 3 * (std::int64_t{firstX_} - spanX);
+    const std::uint8_t* right = bytes + 3 * (std::int64_t{lastX_} - spanX);
+    for (std::int32_t x = 0; x < inFirst; ++x) {
+        std::memcpy(row + 3 * std::int64_t{x}, left, 3);
+    }
+    for (std::int32_t x = std::max(inEnd, inFirst); x < width_; ++x) {
+        std::memcpy(row + 3 * std::int64_t{x}, right, 3);
+    }
+}
+
+// Output row next_ from the picture row in `span`, or in `bytes`.
+void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
+                         const std::uint8_t* bytes) noexcept {
     if (row_ == nullptr && !Start()) {
+        return;
+    }
+    if (bytes != nullptr && ToFile()) {
+        std::uint8_t* out = FileRow();
+        if (out != nullptr) {
+            CopyBytes(bytes, spanX, out);
+            RowWritten();
+        }
         return;
     }
     const RegionRequest& r = *request_;
     Pixel* row = row_.get();
     // The columns inside the picture, and where they go.
-    const auto inFirst =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{originX_}, 0, width_));
-    const std::int32_t inEnd = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t{pictureWidth_} - originX_, 0, width_));
+    const auto [inFirst, inEnd] = InsideColumns();
     if (inFirst < inEnd) {
         const Pixel* from = span + (std::int64_t{originX_} + inFirst - spanX);
         std::copy(from, from + (inEnd - inFirst), row + inFirst);
@@ -183,13 +218,25 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX) noexcept {
         }
         return;
     }
-    std::uint8_t* bytes = writer_->Next();
-    if (bytes == nullptr) {
+    std::uint8_t* out = FileRow();
+    if (out != nullptr) {
+        PackBgr(row, width_, out);
+        RowWritten();
+    }
+}
+
+// Room for the file's next row; null, the request failed, when the writes before it failed.
+std::uint8_t* RegionPlan::FileRow() noexcept {
+    std::uint8_t* out = writer_->Next();
+    if (out == nullptr) {
         outcome_->error = FailureOf(stream_.get());
         Fail(RegionStatus::kFailed);
-        return;
     }
-    PackBgr(row, width_, bytes);
+    return out;
+}
+
+// After the file's top row, the file is put in place, unless the pass's end is awaited.
+void RegionPlan::RowWritten() noexcept {
     if (next_ == 0 && !deferred_) {
         Close();
     }

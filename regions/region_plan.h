@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "bmp/row_blocks.h"
 #include "export/platform/platform.h"
@@ -34,9 +35,11 @@ class RegionPlan {
     std::int32_t FirstY() const { return firstY_; }
     std::int32_t LastY() const { return lastY_; }
 
-    // Picture row `y` has arrived, columns from `spanX` on in `span`: every output row made
-    // from it is made. Rows arrive bottom first.
-    void TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX) noexcept;
+    // Picture row `y` has arrived, columns from `spanX` on in `span`, or for a file, when
+    // `bytes` is given, as those 24-bit stored bytes: every output row made from it is
+    // made. Rows arrive bottom first.
+    void TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX,
+                 const std::uint8_t* bytes) noexcept;
 
     // The pass is over: a complete request is done, its file put in place; any other was
     // cancelled or failed, its file untouched.
@@ -52,7 +55,11 @@ class RegionPlan {
     // The picture row output row `j` (top first) is made from; -1 where zeros fill it.
     std::int32_t SourceRow(std::int32_t j) const;
     bool Start() noexcept;
-    void MakeRow(const Pixel* span, std::int32_t spanX) noexcept;
+    void MakeRow(const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes) noexcept;
+    void CopyBytes(const std::uint8_t* bytes, std::int32_t spanX, std::uint8_t* row) const;
+    std::pair<std::int32_t, std::int32_t> InsideColumns() const;
+    std::uint8_t* FileRow() noexcept;
+    void RowWritten() noexcept;
     void Close() noexcept;
 
     const RegionRequest* request_;

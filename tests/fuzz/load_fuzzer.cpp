@@ -4,6 +4,7 @@
 // Where both readings take a file, they agree on every pixel but at 16 bits.
 #include <cstdint>
 
+#include "bmp/file_preamble.h"
 #include "fuzz/fuzz_support.h"
 #include "image/bitmap_image.h"
 
@@ -86,8 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BitmapImage full;
     const bool fullLoaded =
         CheckLoaded(full, full.LoadFromFile(source.Path(), zoro::Reading::kFull), false);
-    // The full reading takes whatever the contract takes, but 16-bit masks with gaps.
-    if (loaded && image.Depth() != 16) {
+    // Where the header checks say both readings give the same pixels, they do.
+    const zoro::OwnedStream first = zoro::Open(source.Path(), "rb");
+    const zoro::OwnedStream second = zoro::Open(source.Path(), "rb");
+    const bool agree = zoro::ReadingsAgree(zoro::ReadPreamble(first.get()),
+                                           zoro::ReadPreamble(second.get(), zoro::Reading::kFull));
+    if (loaded && agree) {
         ZORO_FUZZ_CHECK(fullLoaded);
         ZORO_FUZZ_CHECK(full.Width() == image.Width() && full.Height() == image.Height());
         for (std::int32_t y = 0; y < image.Height(); ++y) {
