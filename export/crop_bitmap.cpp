@@ -1,8 +1,5 @@
 #include "export/crop_bitmap.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 #include "regions/region_engine.h"

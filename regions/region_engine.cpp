@@ -33,8 +33,7 @@ struct Source {
             }
         }
         if (!readable && options.whiteForUnreadable) {
-            format = BitmapFormat{};  // 1 x 1, 24 bits
-            format.table[0] = kWhite;
+            format = BitmapFormat{};  // 1 x 1, its pixel white in the pass
         }
     }
 };
@@ -185,8 +184,8 @@ bool CutRegions(const char* source, const RegionRequest* requests, RegionOutcome
     if (count == 1) {
         plans[0].DeferClose();
     }
-    // Files in passes of as many as may be open at once; memory in the first. A cancel
-    // ends them all.
+    // Files in passes of as many as may be open at once, memory with the pass it falls in.
+    // A cancel ends them all.
     const std::size_t room = OpenFilesAllowed();
     std::size_t files = 0;
     bool going = true;

@@ -195,18 +195,17 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
         return;
     }
     const RegionRequest& r = *request_;
-    Pixel* row = row_.get();
-    // The columns inside the picture, and where they go.
+    // A row wholly inside the picture is the span's own pixels; others are made in row_.
     const auto [inFirst, inEnd] = InsideColumns();
-    if (inFirst < inEnd) {
-        const Pixel* from = span + (std::int64_t{originX_} + inFirst - spanX);
-        std::copy(from, from + (inEnd - inFirst), row + inFirst);
-    }
-    if (r.edges == EdgeRule::kRepeat) {
-        const Pixel leftEdge = span[firstX_ - spanX];
-        const Pixel rightEdge = span[lastX_ - spanX];
-        std::fill(row, row + inFirst, leftEdge);
-        std::fill(row + std::max(inEnd, inFirst), row + width_, rightEdge);
+    const Pixel* row = inFirst < inEnd ? span + (std::int64_t{originX_} + inFirst - spanX) : span;
+    if (inFirst != 0 || inEnd != width_) {
+        Pixel* made = row_.get();
+        std::copy(row, row + std::max(inEnd - inFirst, 0), made + inFirst);
+        if (r.edges == EdgeRule::kRepeat) {
+            std::fill(made, made + inFirst, span[firstX_ - spanX]);
+            std::fill(made + std::max(inEnd, inFirst), made + width_, span[lastX_ - spanX]);
+        }
+        row = made;
     }
     if (!ToFile()) {
         const bool zeros = r.edges == EdgeRule::kZeros;
