@@ -38,14 +38,20 @@ const std::uint8_t* RowBlockReader::Next(std::size_t& got) noexcept {
 }
 
 RowBlockWriter::RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows,
-                               std::size_t blockBytes) noexcept
+                               std::size_t blockBytes, OwnedArray<std::uint8_t> block) noexcept
     : stream_(stream),
       rowBytes_(rowBytes),
       rowsPerBlock_(RowsPerBlock(rowBytes, rows, blockBytes)),
-      block_(AllocateOwned<std::uint8_t>(rowsPerBlock_ * rowBytes)) {
+      block_(block != nullptr ? std::move(block)
+                              : AllocateOwned<std::uint8_t>(rowsPerBlock_ * rowBytes)) {
     if (block_ != nullptr) {
         std::memset(block_.get(), 0, rowsPerBlock_ * rowBytes_);
     }
+}
+
+std::size_t RowBlockWriter::BlockBytes(std::size_t rowBytes, std::int32_t rows,
+                                       std::size_t blockBytes) noexcept {
+    return RowsPerBlock(rowBytes, rows, blockBytes) * rowBytes;
 }
 
 bool RowBlockWriter::WriteBlock() noexcept {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "export/platform/platform.h"
 
@@ -43,10 +44,19 @@ class RowBlockReader {
 class RowBlockWriter {
   public:
     // `blockBytes` bounds the block; a writer among many open at once takes a small one.
+    // A `block` given, of at least BlockBytes(), is used instead of a new one.
     RowBlockWriter(Stream* stream, std::size_t rowBytes, std::int32_t rows,
-                   std::size_t blockBytes = kRowBlockBytes) noexcept;
+                   std::size_t blockBytes = kRowBlockBytes,
+                   OwnedArray<std::uint8_t> block = nullptr) noexcept;
 
     bool Allocated() const { return block_ != nullptr; }
+
+    // The bytes of the block such a writer uses.
+    static std::size_t BlockBytes(std::size_t rowBytes, std::int32_t rows,
+                                  std::size_t blockBytes = kRowBlockBytes) noexcept;
+
+    // Gives up the block, for another writer; nothing is written after.
+    OwnedArray<std::uint8_t> ReleaseBlock() noexcept { return std::move(block_); }
 
     // Room for the next row; the rows before it are written first when the block is full.
     // Null once a write has come up short.

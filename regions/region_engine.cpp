@@ -94,8 +94,9 @@ bool Pass(const char* path, std::vector<RegionPlan*>& plans, const RegionOptions
         return true;
     }
     std::int32_t firstX = format.width, lastX = -1, firstY = format.height, lastY = -1;
+    BlockShelf shelf(plans.size());
     for (RegionPlan* plan : plans) {
-        plan->Place(format);
+        plan->Place(format, &shelf);
         if (plan->Needs()) {
             firstX = std::min(firstX, plan->FirstX());
             lastX = std::max(lastX, plan->LastX());

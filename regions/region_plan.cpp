@@ -42,10 +42,11 @@ std::int64_t RegionPlan::Bytes() const {
     return ToFile() ? 54 + StoredRowBytes(r.width, 24) * r.height : r.stride * r.height;
 }
 
-void RegionPlan::Place(const BitmapFormat& format) noexcept {
+void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
     if (outcome_->status != RegionStatus::kPending) {
         return;
     }
+    shelf_ = shelf;
     const RegionRequest& r = *request_;
     pictureWidth_ = format.width;
     pictureHeight_ = format.height;
@@ -121,16 +122,8 @@ void RegionPlan::TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX,
     }
 }
 
-// The buffer for a row and, for a file, the file with its headers.
+// The file with its headers, and its block of rows.
 bool RegionPlan::Start() noexcept {
-    row_ = AllocateOwned<Pixel>(static_cast<std::size_t>(width_));
-    if (row_ == nullptr) {
-        Fail(RegionStatus::kInvalid);
-        return false;
-    }
-    if (!ToFile()) {
-        return true;
-    }
     WriteError error;
     stream_ = zoro::Open(request_->path, "wb", &error);
     BitmapFormat format;  // 24 bits at the default resolution
@@ -143,8 +136,14 @@ bool RegionPlan::Start() noexcept {
     }
     // Many files may be open at once, each with its block: a small one, so that opening a
     // band of tiles touches little fresh memory.
-    writer_.emplace(stream_.get(), static_cast<std::size_t>(StoredRowBytes(width_, 24)), height_,
-                    kRegionBlockBytes);
+    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width_, 24));
+    OwnedArray<std::uint8_t> block =
+        shelf_->Take(RowBlockWriter::BlockBytes(rowBytes, height_, kRegionBlockBytes), blockSize_);
+    if (block == nullptr) {
+        Fail(RegionStatus::kInvalid);
+        return false;
+    }
+    writer_.emplace(stream_.get(), rowBytes, height_, kRegionBlockBytes, std::move(block));
     if (!writer_->Allocated()) {
         Fail(RegionStatus::kInvalid);
         return false;
@@ -183,7 +182,7 @@ void RegionPlan::CopyBytes(const std::uint8_t* bytes, std::int32_t spanX, std::u
 // Output row next_ from the picture row in `span`, or in `bytes`.
 void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
                          const std::uint8_t* bytes) noexcept {
-    if (row_ == nullptr && !Start()) {
+    if (ToFile() && !writer_ && !Start()) {
         return;
     }
     if (bytes != nullptr && ToFile()) {
@@ -199,6 +198,13 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
     const auto [inFirst, inEnd] = InsideColumns();
     const Pixel* row = inFirst < inEnd ? span + (std::int64_t{originX_} + inFirst - spanX) : span;
     if (inFirst != 0 || inEnd != width_) {
+        if (row_ == nullptr) {
+            row_ = AllocateOwned<Pixel>(static_cast<std::size_t>(width_));
+            if (row_ == nullptr) {
+                Fail(RegionStatus::kInvalid);
+                return;
+            }
+        }
         Pixel* made = row_.get();
         std::copy(row, row + std::max(inEnd - inFirst, 0), made + inFirst);
         if (r.edges == EdgeRule::kRepeat) {
@@ -248,7 +254,7 @@ void RegionPlan::Close() noexcept {
         Fail(RegionStatus::kFailed);
         return;
     }
-    writer_.reset();
+    ShelveBlock();
     WriteError error;
     if (!zoro::Close(std::move(stream_), &error)) {
         outcome_->error = error;
@@ -274,9 +280,17 @@ void RegionPlan::Finish(bool cancelled) noexcept {
     Fail(cancelled ? RegionStatus::kCancelled : RegionStatus::kFailed);
 }
 
+// The file's block goes back to the shelf for the files opened after it.
+void RegionPlan::ShelveBlock() noexcept {
+    if (writer_ && shelf_ != nullptr) {
+        shelf_->Put(writer_->ReleaseBlock(), blockSize_);
+    }
+    writer_.reset();
+}
+
 void RegionPlan::Fail(RegionStatus status) noexcept {
     outcome_->status = status;
-    writer_.reset();
+    ShelveBlock();
     stream_.reset();  // abandoned: the destination stays as it was
     row_.reset();
 }

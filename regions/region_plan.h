@@ -10,6 +10,7 @@
 #include "bmp/row_blocks.h"
 #include "export/platform/platform.h"
 #include "image/bitmap_format.h"
+#include "regions/block_shelf.h"
 #include "regions/region_request.h"
 
 namespace zoro {
@@ -25,8 +26,9 @@ class RegionPlan {
     std::int64_t Pixels() const;
     std::int64_t Bytes() const;
 
-    // Fits the rectangle to a picture of `format`, and clears memory that zeros fill.
-    void Place(const BitmapFormat& format) noexcept;
+    // Fits the rectangle to a picture of `format`, and clears memory that zeros fill. A
+    // file's block comes from `shelf` and goes back to it.
+    void Place(const BitmapFormat& format, BlockShelf* shelf) noexcept;
 
     // Pending, with rows of the picture still to read.
     bool Needs() const;
@@ -61,6 +63,7 @@ class RegionPlan {
     std::uint8_t* FileRow() noexcept;
     void RowWritten() noexcept;
     void Close() noexcept;
+    void ShelveBlock() noexcept;
 
     const RegionRequest* request_;
     RegionOutcome* outcome_;
@@ -75,7 +78,9 @@ class RegionPlan {
     std::int32_t firstX_ = 0, lastX_ = -1, firstY_ = 0, lastY_ = -1;
     std::int32_t next_ = -1;  // the output row made next, counted from the top; -1: all made
     bool deferred_ = false;
-    OwnedArray<Pixel> row_;
+    BlockShelf* shelf_ = nullptr;
+    std::size_t blockSize_ = 0;
+    OwnedArray<Pixel> row_;  // where an output row partly outside the picture is made
     OwnedStream stream_;
     std::optional<RowBlockWriter> writer_;
 };

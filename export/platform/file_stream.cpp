@@ -12,8 +12,8 @@ namespace zoro {
 
 namespace {
 
-// Reads of this many bytes or more bypass the stream's buffer.
-constexpr std::size_t kDirectReadBytes = 8 * 1024;
+// Reads and writes of this many bytes or more bypass the stream's buffer.
+constexpr std::size_t kDirectBytes = 8 * 1024;
 
 // WriteSome, within the room a test left the stream; a stream without room fails as on a
 // full disk.
@@ -154,7 +154,7 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
         // Requests of a few pages or more go straight to the caller's buffer, so a reader
         // that skips between them is not read ahead for; small ones refill ours.
         long long got;
-        if (wanted - have >= kDirectReadBytes) {
+        if (wanted - have >= kDirectBytes) {
             got = os::ReadSome(stream->handle, out + have, wanted - have);
             if (got > 0) {
                 have += static_cast<std::size_t>(got);
@@ -185,7 +185,12 @@ std::size_t WriteItems(const void* buffer, std::size_t size, std::size_t count,
     const std::size_t total = size * count;
     std::size_t done = 0;
     while (done < total) {
-        if (stream->end == 0 && total - done >= kStreamBufferBytes) {
+        // A block of rows goes straight to the file, after whatever is held before it:
+        // copying it through the buffer would cost as much again as the write.
+        if (total - done >= kDirectBytes) {
+            if (stream->end > 0 && !Flush(stream)) {
+                break;
+            }
             long long put = WriteToFile(stream, in + done, total - done);
             if (put <= 0) {
                 os::Fail(stream->target, FileStep::kWrite);
