@@ -78,6 +78,7 @@ OURS = "bmptool"
 WHOLE_FLOOR = "floor: read whole file"
 STREAM_FLOOR = "floor: needed bytes only"
 TILE_FLOOR = "floor: read once, write every tile"
+TILE_BAND = "floor, the tiles' own bytes: a band read, each tile one gathered write"
 NO_HUGE_PAGES = "bmptool, huge pages off"
 MEMORY_TARGET_MIB = 16
 PR_SET_THP_DISABLE = 41
@@ -241,6 +242,11 @@ def tile_tools(programs, size, work):
                       missing=need("vips"), checked=False))
     tools.append(Tool(TILE_FLOOR, "zoro_tile_floor IN OUT %d %d %d" % (width, height, TILE),
                       lambda s, d: [[str(floor), s, d, str(width), str(height), str(TILE)]],
+                      kind="floor", checked=False,
+                      missing=None if floor else "not built"))
+    tools.append(Tool(TILE_BAND, "zoro_tile_floor IN OUT %d %d %d --band" % (width, height, TILE),
+                      lambda s, d: [[str(floor), s, d, str(width), str(height), str(TILE),
+                                     "--band"]],
                       kind="floor", checked=False,
                       missing=None if floor else "not built"))
     return tools
@@ -606,7 +612,16 @@ def tile_targets(mode, results):
             ours["median"] / fastest,
             verdict(ours["median"] <= 1.3 * floor["median"] and ours["median"] <= 0.4 * fastest)),
         "- Tiling memory, %s: at most 32 MiB: ours %.0f MiB, %s" % (
-            mode, ours["peak_mib"], verdict(ours["peak_mib"] <= 32))]
+            mode, ours["peak_mib"], verdict(ours["peak_mib"] <= 32))] + band_line(mode, results)
+
+
+def band_line(mode, results):
+    ours, band = results.get(OURS, {}), results.get(TILE_BAND, {})
+    if "median" not in ours or "median" not in band:
+        return []
+    return ["- Tiling, %s, beside the tiles' own bytes written whole from a band (%.3f s, "
+            "%.0f MiB): ours %.2f ×" % (mode, band["median"], band["peak_mib"],
+                                        ours["median"] / band["median"])]
 
 
 def section_note(mode, part, section):
