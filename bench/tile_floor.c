@@ -35,8 +35,7 @@ static long Smaller(long a, long b) {
 }
 
 // Header bytes are zeros here too: what is timed is the bytes' way, not their values.
-static int WriteTile(const char* outdir, long row, long column, struct iovec* parts,
-                     long count) {
+static int WriteTile(const char* outdir, long row, long column, struct iovec* parts, long count) {
     char name[4096];
     snprintf(name, sizeof name, "%s/tile-%ld-%ld.bmp", outdir, row, column);
     const int out = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -104,7 +103,7 @@ int main(int argc, char** argv) {
     const long tile = strtol(argv[5], NULL, 10);
     if (band) {
         return width < 1 || height < 1 || tile < 1 ? Fail("cannot start")
-                                                    : Bands(argv[1], argv[2], width, height, tile);
+                                                   : Bands(argv[1], argv[2], width, height, tile);
     }
     uint8_t* block = calloc(kBlock, 1);
     const int in = open(argv[1], O_RDONLY);
