@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "regions/tile_grid.h"
 #include "tools/commands.h"
 #include "tools/region_runs.h"
 
@@ -18,31 +19,6 @@ bool ParseTileSize(const std::string& text, std::int32_t& width, std::int32_t& h
     return ParseWholeNumber(text.substr(0, x), width) && width >= 1 &&
            (x == std::string::npos ? (height = width, true)
                                    : ParseWholeNumber(text.substr(x + 1), height) && height >= 1);
-}
-
-// The places where tiles of `size`, `step` apart, start along a side of `extent` pixels:
-// from 0 until one reaches the end.
-std::vector<std::int32_t> Starts(std::int32_t extent, std::int32_t size, std::int32_t step) {
-    std::vector<std::int32_t> starts;
-    for (std::int64_t at = 0;; at += step) {
-        starts.push_back(static_cast<std::int32_t>(at));
-        if (at + size >= extent) {
-            return starts;
-        }
-    }
-}
-
-// The pattern with {row}, {column}, {left} and {top} replaced.
-std::string TileName(std::string pattern, std::int64_t row, std::int64_t column, std::int32_t left,
-                     std::int32_t top) {
-    const std::pair<const char*, std::int64_t> fields[] = {
-        {"{row}", row}, {"{column}", column}, {"{left}", left}, {"{top}", top}};
-    for (const auto& [key, value] : fields) {
-        for (std::size_t at; (at = pattern.find(key)) != std::string::npos;) {
-            pattern.replace(at, std::string(key).size(), std::to_string(value));
-        }
-    }
-    return pattern;
 }
 
 int RunTile(const ParsedArguments& arguments) {
@@ -63,7 +39,7 @@ int RunTile(const ParsedArguments& arguments) {
                                 "the tile's width and height");
     }
     const std::string pattern =
-        arguments.Has("--name") ? arguments.Value("--name") : "tile-{row}-{column}.bmp";
+        arguments.Has("--name") ? arguments.Value("--name") : kTileNamePattern;
     const std::string& source = arguments.positionals[0];
     const std::filesystem::path folder = arguments.positionals[1];
     const SourceHeaders headers = ReadSourceHeaders(source);
@@ -81,8 +57,8 @@ int RunTile(const ParsedArguments& arguments) {
     const std::int32_t pictureWidth = full ? headers.full.format.width : headers.info.biWidth;
     const std::int32_t pictureHeight = full ? headers.full.format.height : headers.info.biHeight;
     std::vector<RegionJob> jobs;
-    const std::vector<std::int32_t> columns = Starts(pictureWidth, width, width - overlap);
-    const std::vector<std::int32_t> rows = Starts(pictureHeight, height, height - overlap);
+    const std::vector<std::int32_t> columns = TileStarts(pictureWidth, width, width - overlap);
+    const std::vector<std::int32_t> rows = TileStarts(pictureHeight, height, height - overlap);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (std::size_t column = 0; column < columns.size(); ++column) {
             RegionJob job;

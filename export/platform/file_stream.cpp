@@ -124,6 +124,9 @@ Stream* OpenStream(const char* path, const char* mode, WriteError* error) noexce
         failure = stream->target.failure;
     } else {
         stream->handle = os::OpenForReading(path);
+        if (stream->handle == os::kNoHandle) {
+            failure = WriteError{FileStep::kOpen, os::LastSystemError()};
+        }
     }
     if (stream->handle == os::kNoHandle) {
         return nullptr;

@@ -49,7 +49,7 @@ struct WriteError {
 
 // Opens `path` with mode "rb" or "wb". Returns null when the file cannot be opened, when
 // `path` is null or empty, when it names a folder, or when the mode is neither of the two;
-// for "wb", `error` (if given) then says why.
+// `error` (if given) then says why: for "rb", the system's error number alone.
 Stream* OpenStream(const char* path, const char* mode, WriteError* error = nullptr) noexcept;
 
 // Reads up to `count` items of `size` bytes each; returns the number of whole items read.

@@ -32,7 +32,9 @@ Handle OpenForReading(const char* path) {
     }
     struct stat info;
     if (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int number = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(handle);
+        errno = number;  // why it was refused, for the caller to report
         return kNoHandle;
     }
     return handle;

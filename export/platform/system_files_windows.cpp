@@ -24,6 +24,7 @@ bool IsFolder(const char* path) {
 
 Handle OpenForReading(const char* path) {
     if (IsFolder(path)) {
+        SetLastError(ERROR_DIRECTORY);  // why it was refused, for the caller to report
         return kNoHandle;
     }
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
