@@ -1,12 +1,12 @@
 # Checks that the library's folders depend on each other in one direction only:
-#   export/platform  <-  image/  <-  bmp/, utilities/  <-  regions/  <-  export/ (the module)
-#   <-  tools/
+#   export/platform  <-  image/  <-  bmp/, utilities/  <-  regions/  <-  export/ (the module),
+#   c_library/  <-  tools/
 # Each file's project includes, in quotes or angle brackets, are compared with the
 # folders its own folder may use.
 # Run with: cmake -DSOURCE_DIR=<project root> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(project_folders export image bmp utilities regions tools tests bench examples)
+set(project_folders export image bmp utilities regions c_library tools tests bench examples)
 
 # The layer a project path belongs to: export/platform, or its first folder.
 function(layer_of path out)
@@ -54,6 +54,7 @@ set(rules
     "utilities:export/platform,image,utilities"
     "regions:export/platform,image,bmp,regions"
     "export:export/platform,image,bmp,utilities,regions,export"
+    "c_library:export/platform,image,bmp,regions,c_library"
     "tools:export/platform,image,bmp,utilities,regions,export,tools")
 foreach(rule IN LISTS rules)
     string(REPLACE ":" ";" parts "${rule}")

@@ -1,5 +1,6 @@
 #include "regions/tile_grid.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zoro {
@@ -24,6 +25,11 @@ std::string TileName(std::string pattern, std::int64_t row, std::int64_t column,
         }
     }
     return pattern;
+}
+
+bool NamesDistinct(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 
 }  // namespace zoro

@@ -15,6 +15,10 @@ std::vector<std::int32_t> TileStarts(std::int32_t extent, std::int32_t size, std
 std::string TileName(std::string pattern, std::int64_t row, std::int64_t column, std::int32_t left,
                      std::int32_t top);
 
+// True when no two of `names` are the same: a pattern without the fields that tell its
+// tiles apart would have them written over each other within one pass.
+bool NamesDistinct(std::vector<std::string> names);
+
 // The name a tile gets when no pattern is given.
 constexpr const char* kTileNamePattern = "tile-{row}-{column}.bmp";
 

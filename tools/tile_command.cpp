@@ -47,12 +47,6 @@ int RunTile(const ParsedArguments& arguments) {
     if (!refused.empty()) {
         return ReportFailure(kName, refused + "; nothing was written");
     }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder)) {
-        return ReportFailure(kName, "cannot make the folder " + Quoted(folder.string()) +
-                                        (error ? ": " + error.message() : ""));
-    }
     const bool full = reading == Reading::kFull;
     const std::int32_t pictureWidth = full ? headers.full.format.width : headers.info.biWidth;
     const std::int32_t pictureHeight = full ? headers.full.format.height : headers.info.biHeight;
@@ -73,6 +67,21 @@ int RunTile(const ParsedArguments& arguments) {
                     .string();
             jobs.push_back(job);
         }
+    }
+    std::vector<std::string> names;
+    for (const RegionJob& job : jobs) {
+        names.push_back(job.destination);
+    }
+    if (!NamesDistinct(names)) {
+        return ReportUsageError(kName,
+                                "--name gives two tiles the same name; use {row} and "
+                                "{column}, or {left} and {top}");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        return ReportFailure(kName, "cannot make the folder " + Quoted(folder.string()) +
+                                        (error ? ": " + error.message() : ""));
     }
     return ServeRegions(kName, source, jobs, reading, arguments.Has("--quiet"), arguments.verbose);
 }

@@ -918,6 +918,10 @@ TEST_F(BmptoolTest, TileCutsThePictureIntoTheCropsOfItsTiles) {
     ExpectFailure(Run({"tile", source_, folder}), 2, "--size W or WxH is required");
     ExpectFailure(Run({"tile", source_, folder, "--size", "4", "--overlap", "4"}), 2,
                   "--overlap must be");
+    std::filesystem::remove_all(dir_.File("tiles"));
+    ExpectFailure(Run({"tile", source_, folder, "--size", "4", "--name", "row-{row}.bmp"}), 2,
+                  "two tiles the same name");
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 // Each line of a --regions list gets what the single crop writes, in one pass; a line

@@ -1,10 +1,12 @@
 // A C++ program built against an installed tree through find_package: it makes an image
-// with the library, crops it through the module and reads the result back.
+// with the library, crops it through the module and reads the result back, also through
+// the C library.
 #include <cstdio>
 
 #include "bmp/header_probes.h"
 #include "export/bmp_crop.h"
 #include "image/bitmap_image.h"
+#include "zoro.h"
 
 int main() {
     zoro::BitmapImage image;
@@ -26,6 +28,11 @@ int main() {
         cropped.PixelValue(0, 0) != zoro::Pixel{1, 0, 200, 0} ||
         cropped.PixelValue(1, 0) != zoro::Pixel{2, 0, 200, 0}) {
         std::fprintf(stderr, "cxx-out.bmp does not hold the cropped row\n");
+        return 1;
+    }
+    zoro_info info;
+    if (zoro_info_of("cxx-out.bmp", &info, nullptr) != ZORO_OK || info.width != 2) {
+        std::fprintf(stderr, "the C library does not read cxx-out.bmp\n");
         return 1;
     }
     return 0;

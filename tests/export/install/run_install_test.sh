@@ -40,6 +40,21 @@ version=$(pkg-config --modversion ZororazORADode)
     $(pkg-config --cflags --libs ZororazORADode) -Wl,-rpath,"$libdir" -o c_consumer
 $emulator ./c_consumer
 
+echo "C consumer of the C library, through pkg-config"
+libs=$(pkg-config --libs zoro)
+case "${libs% }" in
+"-L"*" -lzoro") ;;
+*)
+    echo "pkg-config gives: $libs"
+    exit 1
+    ;;
+esac
+# shellcheck disable=SC2046
+"$cc" $flags -std=c11 -Wall -Werror "$source_dir/tests/export/install/zoro_consumer.c" \
+    $(pkg-config --cflags --libs zoro) -Wl,-rpath,"$libdir" -o zoro_consumer
+$emulator ./zoro_consumer
+cmp zoro-out.bmp c-out.bmp
+
 echo "C++ consumer, through find_package"
 "$cmake" -S "$source_dir/tests/export/install" -B cxx -G "$generator" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" \
@@ -59,4 +74,15 @@ mv "$prefix" "$work/moved"
 env -u LD_LIBRARY_PATH $emulator "$work/moved/bin/bmptool" crop c-in.bmp moved-out.bmp 1 1 1 0
 mv "$work/moved" "$prefix"
 cmp moved-out.bmp c-out.bmp
+echo "The installed Python package finds the installed C library by itself"
+package=$prefix/lib/python3/dist-packages
+if [ -n "$emulator" ] || [ -n "$sanitize" ]; then
+    echo "skipped: the C library is built for another processor or with sanitizers"
+elif ! /usr/bin/python3 -c "import numpy" 2>/dev/null; then
+    echo "skipped: python3-numpy not installed"
+else
+    env -u LD_LIBRARY_PATH PYTHONPATH="$package" /usr/bin/python3 -c \
+        "import zoro; zoro.crop('c-in.bmp', 'python-out.bmp', (1, 0, 2, 1))"
+    cmp python-out.bmp c-out.bmp
+fi
 echo "all consumers passed"

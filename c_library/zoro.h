@@ -1,0 +1,171 @@
+/* zoro.h: the C library of ZororazORADode, for hosts that need to know what happened.
+ *
+ * Crops of BMP files to 24-bit BMP files, regions read into the caller's memory, many
+ * rectangles served in one pass over the source, and tile grids. Every call returns a
+ * zoro_status: ZORO_OK, a warning above it (the work was done) or a failure below it
+ * (no destination was touched by the failing request). zoro_status_text names each; where
+ * the caller gives a `reason` buffer in the options, the call writes there why, in words,
+ * with the system's own reason for a file it cannot read or write.
+ *
+ * Paths are UTF-8 (on POSIX systems, any bytes the file system takes); the functions
+ * ending in _w take UTF-16 paths, for Windows hosts. Calls on different threads are
+ * independent: the library keeps no state between calls, and two calls share nothing but
+ * the files they are given.
+ *
+ * Two readings of a file: ZORO_READING_FULL (the default) takes every BMP variant common
+ * writers make: OS/2 headers, V4 and V5 headers, RLE8 and RLE4, top-down rows, bit fields
+ * at 16 and 32 bits. ZORO_READING_CONTRACT takes what the module's BMPCrop takes:
+ * uncompressed files stored bottom row first at 1, 4, 8, 16, 24 and 32 bits.
+ *
+ * Positions outside the picture repeat the nearest edge pixel, as BMPCrop does, unless a
+ * request asks for zeros (memory only) or to be cut at the picture's edge. */
+#ifndef ZORO_H
+#define ZORO_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#if defined(_WIN32)
+#if defined(ZORO_BUILDING)
+#define ZORO_API __declspec(dllexport)
+#else
+#define ZORO_API __declspec(dllimport)
+#endif
+#else
+#define ZORO_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum zoro_status {
+    /* Warnings: the work was done. */
+    ZORO_CUT_SHORT = 1, /* the source ends before its pixel data does; the missing rows
+                           are what the reading gives them (white, or entry 0 of the
+                           colour table for run-length data) */
+    ZORO_OK = 0,
+    /* Failures. */
+    ZORO_INVALID_ARGUMENT = -1, /* a null or empty path, a size below 1 x 1 or above the
+                                   pixel limit, a buffer too small, zeros asked of a file */
+    ZORO_NO_SUCH_FILE = -2,     /* the source does not exist */
+    ZORO_CANNOT_READ = -3,      /* the source exists but cannot be read: a folder, no access */
+    ZORO_NOT_BMP = -4,          /* it does not begin with "BM" */
+    ZORO_UNSUPPORTED = -5,      /* a variant the reading does not take; the reason says which */
+    ZORO_SOURCE_CUT = -6,       /* the source ends inside its headers, or before its pixel
+                                   data ends and the options ask that to fail */
+    ZORO_OVER_LIMIT = -7,       /* the output limit of the options is passed */
+    ZORO_CANNOT_WRITE = -8,     /* a destination cannot be written; the reason says why */
+    ZORO_CANCELLED = -9,        /* the progress callback asked to stop */
+    ZORO_OUTSIDE = -10,         /* cut at the picture's edge, nothing of the rectangle is left */
+    ZORO_NO_MEMORY = -11
+} zoro_status;
+
+typedef enum zoro_reading { ZORO_READING_FULL = 0, ZORO_READING_CONTRACT = 1 } zoro_reading;
+
+/* The byte order of a pixel in memory; alpha is the file's where it has one, else 255. */
+typedef enum zoro_layout { ZORO_RGB = 0, ZORO_BGR = 1, ZORO_RGBA = 2, ZORO_BGRA = 3 } zoro_layout;
+
+/* Positions of a rectangle outside the picture. */
+typedef enum zoro_edges {
+    ZORO_EDGES_REPEAT = 0, /* the nearest edge pixel, as BMPCrop gives them */
+    ZORO_EDGES_ZEROS = 1,  /* zero bytes, as Pillow's crop gives them; memory only */
+    ZORO_EDGES_CUT = 2     /* left out: the output is the rectangle cut at the edge */
+} zoro_edges;
+
+/* Options of a call; all zeros (or a null pointer) is the default. */
+typedef struct zoro_options {
+    zoro_reading reading;
+    int fail_on_cut;    /* non-zero: a source cut short fails (ZORO_SOURCE_CUT), untouched */
+    int64_t max_pixels; /* the most output pixels over all requests; 0 for no limit */
+    int64_t max_bytes;  /* the most output bytes over all requests; 0 for no limit */
+    /* Called as the source's rows are read, with those done and their total; a non-zero
+       return cancels. Requests already finished stay done. */
+    int (*progress)(void* context, int64_t done, int64_t total);
+    void* context;
+    char* reason; /* if not null: why a call did not return ZORO_OK, in words */
+    size_t reason_size;
+} zoro_options;
+
+/* What the headers of a file say, and whether each reading takes it. */
+typedef struct zoro_info {
+    int32_t width;
+    int32_t height;            /* positive, whichever way the rows are stored */
+    int32_t depth;             /* bits per pixel */
+    int top_down;              /* rows stored top row first */
+    uint32_t compression;      /* biCompression: 0 none, 1 RLE8, 2 RLE4, 3 bit fields, ... */
+    uint32_t header_size;      /* the info header's size in bytes */
+    zoro_status full;          /* ZORO_OK or ZORO_CUT_SHORT when the full reading takes it */
+    zoro_status contract;      /* the same for the contract's reading */
+    char full_reason[128];     /* why the full reading does not take it, or is cut short */
+    char contract_reason[128]; /* the same for the contract's reading */
+} zoro_info;
+
+/* One rectangle and where it goes: a 24-bit BMP file at `path`, or, when `path` is null,
+   `pixels`: rows of `stride` bytes, top row first. */
+typedef struct zoro_request {
+    int32_t width, height, left, top;
+    zoro_edges edges;
+    const char* path;
+    uint8_t* pixels;
+    ptrdiff_t stride;
+    zoro_layout layout;
+} zoro_request;
+
+/* The text of a status, e.g. "no such file"; never null. */
+ZORO_API const char* zoro_status_text(zoro_status status);
+
+/* The headers of `path`. Fails only when the file cannot be had as a BMP file at all
+   (no such file, cannot read, not BMP, headers cut short); a variant a reading does not
+   take is reported in `info`. */
+ZORO_API zoro_status zoro_info_of(const char* path, zoro_info* info, const zoro_options* options);
+
+/* The rectangle of `width` x `height` at (`left`, `top`) of `source`, as a 24-bit BMP at
+   `destination`, which is replaced only once complete. */
+ZORO_API zoro_status zoro_crop(const char* source, const char* destination, int32_t width,
+                               int32_t height, int32_t left, int32_t top,
+                               const zoro_options* options);
+
+/* The rectangle into `pixels`, rows of `stride` bytes, top row first. With
+   ZORO_EDGES_CUT the rectangle is first cut at the picture's edge and the output starts
+   at its top-left corner; `made_width` and `made_height`, if given, receive its size. */
+ZORO_API zoro_status zoro_read_region(const char* source, int32_t width, int32_t height,
+                                      int32_t left, int32_t top, zoro_layout layout,
+                                      zoro_edges edges, uint8_t* pixels, ptrdiff_t stride,
+                                      int32_t* made_width, int32_t* made_height,
+                                      const zoro_options* options);
+
+/* `count` requests in one pass; `statuses` (if not null) receives each one's status. The
+   result is the first failure among them, else ZORO_CUT_SHORT or ZORO_OK. */
+ZORO_API zoro_status zoro_crop_many(const char* source, const zoro_request* requests, size_t count,
+                                    zoro_status* statuses, const zoro_options* options);
+
+/* Tiles of `tile_width` x `tile_height` from the top-left corner, neighbours sharing
+   `overlap` columns and rows, each a 24-bit BMP in `folder` (made if needed), named by
+   `pattern` with {row}, {column}, {left} and {top} replaced (null:
+   "tile-{row}-{column}.bmp"). Edge tiles are cut at the picture's edge unless `pad` is
+   non-zero. `tiles`, if given, receives how many were written. */
+ZORO_API zoro_status zoro_tile(const char* source, const char* folder, int32_t tile_width,
+                               int32_t tile_height, int32_t overlap, int pad, const char* pattern,
+                               int64_t* tiles, const zoro_options* options);
+
+/* The same with UTF-16 paths. */
+ZORO_API zoro_status zoro_info_of_w(const char16_t* path, zoro_info* info,
+                                    const zoro_options* options);
+ZORO_API zoro_status zoro_crop_w(const char16_t* source, const char16_t* destination, int32_t width,
+                                 int32_t height, int32_t left, int32_t top,
+                                 const zoro_options* options);
+ZORO_API zoro_status zoro_read_region_w(const char16_t* source, int32_t width, int32_t height,
+                                        int32_t left, int32_t top, zoro_layout layout,
+                                        zoro_edges edges, uint8_t* pixels, ptrdiff_t stride,
+                                        int32_t* made_width, int32_t* made_height,
+                                        const zoro_options* options);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZORO_H */

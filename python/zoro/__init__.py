@@ -1,0 +1,343 @@
+"""Crops, regions and tiles of BMP files, through libzoro.
+
+    import zoro
+    pixels = zoro.read_region("scan.bmp", (100, 50, 356, 306))   # (256, 256, 3) uint8
+    zoro.crop("scan.bmp", "corner.bmp", (0, 0, 64, 64))
+    count = zoro.tile("scan.bmp", "tiles", 256, overlap=16)
+    print(zoro.info("scan.bmp").width, pixels[0, 0], count)
+
+Boxes are (left, top, right, bottom) with right and bottom left out, as Pillow has them.
+"""
+import ctypes
+import dataclasses
+import enum
+import errno
+import math
+import numbers
+import operator
+import os
+import warnings
+
+import numpy
+
+from . import _native
+
+try:
+    from ._location import LIBRARY
+except ImportError:
+    raise ImportError(
+        "zoro does not know where libzoro is: the package must be used from a build or an "
+        "install, which write zoro/_location.py") from None
+
+_library = _native.bind(
+    ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY)))
+
+__all__ = ["Status", "Error", "CutShortWarning", "Info", "info", "crop", "read_region", "tile",
+           "crop_many"]
+
+_WINDOWS = os.name == "nt"
+_REASON_SIZE = 1024
+_INT32 = (-2**31, 2**31 - 1)
+_READINGS = {"full": 0, "contract": 1}
+# Layouts and channel counts of the read_region modes.
+_MODES = {"RGB": (0, 3), "RGBA": (2, 4)}
+_EDGES_REPEAT = 0
+_EDGES_ZEROS = 1
+
+
+class Status(enum.IntEnum):
+    CUT_SHORT = 1
+    OK = 0
+    INVALID_ARGUMENT = -1
+    NO_SUCH_FILE = -2
+    CANNOT_READ = -3
+    NOT_BMP = -4
+    UNSUPPORTED = -5
+    SOURCE_CUT = -6
+    OVER_LIMIT = -7
+    CANNOT_WRITE = -8
+    CANCELLED = -9
+    OUTSIDE = -10
+    NO_MEMORY = -11
+
+
+class Error(Exception):
+    """A call libzoro refused or could not finish; str() is the library's reason."""
+
+    def __init__(self, status, reason):
+        super().__init__(reason)
+        self.status = status
+        self.reason = reason
+
+    def __reduce__(self):
+        return type(self), (self.status, self.reason), self.__dict__
+
+
+class CutShortWarning(UserWarning):
+    """The source ends before its pixel data does; the result was still made."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Info:
+    width: int
+    height: int
+    depth: int
+    top_down: bool
+    compression: int
+    header_size: int
+    full: Status
+    contract: Status
+    full_reason: str
+    contract_reason: str
+
+
+def _status(value):
+    # A library newer than this package may know more statuses than the enum does.
+    try:
+        return Status(value)
+    except ValueError:
+        return value
+
+
+def _text(raw):
+    # A reason may end inside a character where its buffer ran out.
+    return raw.decode("utf-8", "replace")
+
+
+def _status_text(status):
+    return _text(_library.zoro_status_text(status))
+
+
+def _name(path, wide=False):
+    """The path as the library's functions take it: the system's own bytes on POSIX."""
+    path = os.fspath(path)
+    if _WINDOWS:
+        path = os.fsdecode(path)
+        if "\0" in path:
+            raise ValueError("embedded null character in path")
+        return path if wide else path.encode("utf-8")
+    path = os.fsencode(path)
+    if b"\0" in path:
+        raise ValueError("embedded null byte in path")
+    return path
+
+
+def _coordinate(value, what):
+    try:
+        value = operator.index(value)
+    except TypeError:
+        # Pillow rounds the coordinates it is given; so does this package.
+        if not isinstance(value, numbers.Real):
+            raise TypeError(f"box {what} must be a number, not {type(value).__name__}") from None
+        if not math.isfinite(value):
+            raise ValueError(f"box {what} is {value}") from None
+        value = int(round(value))
+    return value
+
+
+def _box(box, allow_empty):
+    """(left, top, width, height) of a Pillow box, checked to fit the library's int32s."""
+    try:
+        left, top, right, bottom = box
+    except (TypeError, ValueError):
+        raise ValueError("box must be (left, top, right, bottom)") from None
+    left, top = _coordinate(left, "left"), _coordinate(top, "top")
+    right, bottom = _coordinate(right, "right"), _coordinate(bottom, "bottom")
+    if right < left or (right == left and not allow_empty):
+        raise ValueError(f"box right ({right}) must be greater than left ({left})")
+    if bottom < top or (bottom == top and not allow_empty):
+        raise ValueError(f"box bottom ({bottom}) must be greater than top ({top})")
+    for value in (left, top, right - left, bottom - top):
+        if not _INT32[0] <= value <= _INT32[1]:
+            raise ValueError(f"box {(left, top, right, bottom)} is beyond 32-bit coordinates")
+    return left, top, right - left, bottom - top
+
+
+class _Call:
+    """The options of one call, its reason buffer and what its progress callable raised."""
+
+    def __init__(self, reading="full", fail_on_cut=False, progress=None):
+        try:
+            value = _READINGS[reading]
+        except (KeyError, TypeError):
+            raise ValueError(f"reading must be 'full' or 'contract', not {reading!r}") from None
+        self.options = _native.Options()
+        self.options.reading = value
+        self.options.fail_on_cut = 1 if fail_on_cut else 0
+        self._reason = ctypes.create_string_buffer(_REASON_SIZE)
+        self.options.reason = ctypes.cast(self._reason, ctypes.POINTER(ctypes.c_char))
+        self.options.reason_size = _REASON_SIZE
+        self.raised = None
+        if progress is not None:
+            if not callable(progress):
+                raise TypeError("progress must be callable")
+            # Kept on self: the C side holds only a pointer to the trampoline.
+            self._callback = _native.PROGRESS(self._trampoline(progress))
+            self.options.progress = self._callback
+
+    def _trampoline(self, progress):
+        def call(context, done, total):
+            if self.raised is not None:
+                return 1
+            # Nothing may unwind through the C frames: hold it, stop, raise it afterwards.
+            try:
+                answer = progress(done, total)
+            except BaseException as error:
+                self.raised = error
+                return 1
+            return 0 if answer is None or answer else 1
+        return call
+
+    def explain(self, reason):
+        self._reason.value = reason[:_REASON_SIZE - 1]
+
+    def reason(self, status):
+        return _text(self._reason.value) or _status_text(status)
+
+    def finish(self, status, source, stacklevel=3):
+        """Raises or warns for a status; stacklevel points at the caller of the public call."""
+        if self.raised is not None:
+            error, self.raised = self.raised, None
+            raise error
+        status = _status(status)
+        if status == Status.NO_SUCH_FILE:
+            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), source)
+        if status < 0:
+            raise Error(status, self.reason(status))
+        if status == Status.CUT_SHORT:
+            warnings.warn(CutShortWarning(self.reason(status)), stacklevel=stacklevel)
+        return status
+
+
+def _info_of(path, call):
+    raw = _native.Info()
+    if _WINDOWS:
+        status = _library.zoro_info_of_w(_name(path, True), ctypes.byref(raw),
+                                         ctypes.byref(call.options))
+    else:
+        status = _library.zoro_info_of(_name(path), ctypes.byref(raw), ctypes.byref(call.options))
+    return status, raw
+
+
+def info(path):
+    """What the headers of a BMP file say, and whether each reading takes it."""
+    call = _Call()
+    status, raw = _info_of(path, call)
+    # Whether the pixel data is whole is told by .full and .contract, not by a warning.
+    if status != Status.CUT_SHORT:
+        call.finish(status, path)
+    return Info(width=raw.width, height=raw.height, depth=raw.depth, top_down=bool(raw.top_down),
+                compression=raw.compression, header_size=raw.header_size,
+                full=_status(raw.full), contract=_status(raw.contract),
+                full_reason=_text(raw.full_reason), contract_reason=_text(raw.contract_reason))
+
+
+def crop(src, dst, box, *, reading="full", fail_on_cut=False):
+    """Writes the box of src to dst as a 24-bit BMP; outside the picture the edge repeats."""
+    call = _Call(reading, fail_on_cut)
+    left, top, width, height = _box(box, allow_empty=False)
+    if _WINDOWS:
+        status = _library.zoro_crop_w(_name(src, True), _name(dst, True), width, height, left,
+                                      top, ctypes.byref(call.options))
+    else:
+        status = _library.zoro_crop(_name(src), _name(dst), width, height, left, top,
+                                    ctypes.byref(call.options))
+    call.finish(status, src)
+
+
+def read_region(path, box, mode="RGB", *, reading="full", fail_on_cut=False):
+    """The box of a BMP file as a uint8 array of (height, width, channels), zeros outside.
+
+    Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
+    "RGBA".
+    """
+    call = _Call(reading, fail_on_cut)
+    try:
+        layout, channels = _MODES[mode]
+    except (KeyError, TypeError):
+        raise ValueError(f"mode must be 'RGB' or 'RGBA', not {mode!r}") from None
+    left, top, width, height = _box(box, allow_empty=True)
+    pixels = numpy.empty((height, width, channels), dtype=numpy.uint8)
+    if width == 0 or height == 0:
+        # The library makes nothing of 0 pixels, but a source it would refuse is still refused.
+        status, raw = _info_of(path, call)
+        if status >= 0:
+            status = raw.contract if reading == "contract" else raw.full
+            if status == Status.CUT_SHORT and fail_on_cut:
+                status = Status.SOURCE_CUT
+            reason = raw.contract_reason if reading == "contract" else raw.full_reason
+            if status != Status.OK:
+                call.explain(reason)
+        call.finish(status, path)
+        return pixels
+    address = ctypes.c_void_p(pixels.ctypes.data)
+    stride = width * channels
+    if _WINDOWS:
+        status = _library.zoro_read_region_w(_name(path, True), width, height, left, top,
+                                             layout, _EDGES_ZEROS, address, stride, None, None,
+                                             ctypes.byref(call.options))
+    else:
+        status = _library.zoro_read_region(_name(path), width, height, left, top, layout,
+                                           _EDGES_ZEROS, address, stride, None, None,
+                                           ctypes.byref(call.options))
+    call.finish(status, path)
+    return pixels
+
+
+def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, reading="full",
+         fail_on_cut=False):
+    """Cuts src into tiles of size (an int or (width, height)) in folder; returns their count.
+
+    name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are cut
+    at the picture's edge unless pad is true.
+    """
+    call = _Call(reading, fail_on_cut, progress)
+    if isinstance(size, numbers.Integral):
+        width = height = operator.index(size)
+    else:
+        try:
+            width, height = (operator.index(value) for value in size)
+        except (TypeError, ValueError):
+            raise ValueError("size must be an int or (width, height)") from None
+    overlap = operator.index(overlap)
+    if width < 1 or height < 1:
+        raise ValueError(f"tile size must be at least 1 x 1, not {width} x {height}")
+    if overlap < 0:
+        raise ValueError(f"overlap must not be negative, not {overlap}")
+    if max(width, height, overlap) > _INT32[1]:
+        raise ValueError("tile size and overlap must fit 32 bits")
+    count = ctypes.c_int64(0)
+    status = _library.zoro_tile(_name(src), _name(folder), width, height, overlap,
+                                1 if pad else 0, None if name is None else _name(name),
+                                ctypes.byref(count), ctypes.byref(call.options))
+    call.finish(status, src)
+    return count.value
+
+
+def crop_many(src, requests, *, progress=None, reading="full", fail_on_cut=False):
+    """Crops every (dst, box) of requests in one pass over src; returns a Status for each.
+
+    When one fails, the zoro.Error raised is the first failure and carries all of them in
+    .statuses; the requests that did not fail were still written.
+    """
+    call = _Call(reading, fail_on_cut, progress)
+    requests = list(requests)
+    table = (_native.Request * len(requests))()
+    for entry, request in zip(table, requests):
+        try:
+            dst, box = request
+        except (TypeError, ValueError):
+            raise ValueError("each request must be a (dst, box) pair") from None
+        entry.left, entry.top, entry.width, entry.height = _box(box, allow_empty=False)
+        entry.edges = _EDGES_REPEAT
+        entry.path = _name(dst)
+    codes = (_native.c_enum * len(requests))()
+    status = _library.zoro_crop_many(_name(src), table, len(requests), codes,
+                                     ctypes.byref(call.options))
+    statuses = [_status(code) for code in codes]
+    try:
+        call.finish(status, src)
+    except (Error, FileNotFoundError) as error:
+        error.statuses = statuses
+        raise
+    return statuses

@@ -1,0 +1,299 @@
+// The C library as a host calls it: a status for every outcome with its reason, and the
+// same pixels as the library's own crop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "c_library/zoro.h"
+#include "export/crop_bitmap.h"
+#include "image/bitmap_image.h"
+#include "support/bmp_bytes.h"
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+namespace zoro {
+namespace {
+
+class CLibrary : public ::testing::Test {
+  protected:
+    CLibrary() {
+        options_.reason = reason_;
+        options_.reason_size = sizeof reason_;
+    }
+
+    // A 13 x 5 picture of Varied pixels at `depth`.
+    std::string Painted(std::int32_t depth, const std::string& name = "source.bmp") {
+        BitmapImage image;
+        Paint(image, depth, 13, 5);
+        const std::string path = dir_.File(name);
+        EXPECT_TRUE(image.SaveToFile(path.c_str()));
+        return path;
+    }
+
+    std::string Reason() const { return reason_; }
+
+    TempDir dir_;
+    zoro_options options_{};
+    char reason_[256] = {};
+};
+
+// Headers of a 4 x 2 file at 24 bits with the given compression and nothing after them.
+Bytes HeadersWith(std::uint32_t compression) {
+    BmpHeaders headers;
+    headers.width = 4;
+    headers.height = 2;
+    headers.compression = compression;
+    headers.sizeImage = 32;
+    return headers.ToBytes();
+}
+
+TEST_F(CLibrary, EachSourceThatCannotBeReadHasItsStatusAndReason) {
+    const std::string painted = Painted(24);
+    Bytes cutHeaders = ReadBytes(painted);
+    cutHeaders.resize(30);
+    WriteBytes(dir_.File("cut-headers.bmp"), cutHeaders);
+    WriteBytes(dir_.File("jpeg.bmp"), HeadersWith(4));
+    WriteBytes(dir_.File("text.bmp"), Bytes{'h', 'e', 'l', 'l', 'o'});
+    const struct {
+        std::string path;
+        zoro_status status;
+        const char* reason;
+    } cases[] = {
+        {dir_.File("missing.bmp"), ZORO_NO_SUCH_FILE, "No such file"},
+        {dir_.Path().string(), ZORO_CANNOT_READ, "directory"},
+        {dir_.File("text.bmp"), ZORO_NOT_BMP, "\"BM\""},
+        {dir_.File("jpeg.bmp"), ZORO_UNSUPPORTED, "JPEG"},
+        {dir_.File("cut-headers.bmp"), ZORO_SOURCE_CUT, "headers"},
+        {"", ZORO_INVALID_ARGUMENT, "source"},
+    };
+    const std::string out = dir_.File("out.bmp");
+    std::uint8_t pixels[3 * 4];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(zoro_crop(c.path.c_str(), out.c_str(), 2, 2, 0, 0, &options_), c.status);
+        EXPECT_NE(Reason().find(c.reason), std::string::npos) << Reason();
+        EXPECT_EQ(zoro_read_region(c.path.c_str(), 2, 2, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS, pixels,
+                                   6, nullptr, nullptr, &options_),
+                  c.status);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_STRNE(zoro_status_text(c.status), "unknown status");
+    }
+}
+
+TEST_F(CLibrary, ACropIsTheLibrarysCropByEitherReading) {
+    for (std::int32_t depth : {1, 8, 16, 24, 32}) {
+        const std::string source = Painted(depth);
+        for (const zoro_reading reading : {ZORO_READING_FULL, ZORO_READING_CONTRACT}) {
+            SCOPED_TRACE(std::to_string(depth) + (reading == ZORO_READING_FULL ? " full" : ""));
+            options_.reading = reading;
+            const std::string ours = dir_.File("ours.bmp");
+            const std::string theirs = dir_.File("theirs.bmp");
+            ASSERT_EQ(zoro_crop(source.c_str(), ours.c_str(), 6, 4, -2, 3, &options_), ZORO_OK);
+            CropBitmapFile(Wide(source).c_str(), Wide(theirs).c_str(), 6, 4, -2, 3,
+                           reading == ZORO_READING_FULL ? Reading::kFull : Reading::kContract);
+            EXPECT_EQ(ReadBytes(ours), ReadBytes(theirs));
+            EXPECT_STREQ(reason_, "");
+        }
+    }
+}
+
+TEST_F(CLibrary, ARegionInMemoryHoldsThePicturesPixels) {
+    const std::string source = Painted(24);
+    BitmapImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(source.c_str()));
+    // Four columns and three rows from (11, 3): two columns and one row outside, zeros.
+    std::vector<std::uint8_t> rgb(3 * 4 * 3, 0xAA);
+    ASSERT_EQ(zoro_read_region(source.c_str(), 4, 3, 11, 3, ZORO_RGB, ZORO_EDGES_ZEROS, rgb.data(),
+                               12, nullptr, nullptr, &options_),
+              ZORO_OK);
+    for (std::int32_t j = 0; j < 3; ++j) {
+        for (std::int32_t i = 0; i < 4; ++i) {
+            const bool inside = 11 + i < 13 && 3 + j < 5;
+            const Pixel p = picture.PixelAt(11 + i, 3 + j);
+            const std::uint8_t* got = &rgb[static_cast<std::size_t>(12 * j + 3 * i)];
+            EXPECT_EQ(got[0], inside ? p.red : 0) << i << "," << j;
+            EXPECT_EQ(got[1], inside ? p.green : 0);
+            EXPECT_EQ(got[2], inside ? p.blue : 0);
+        }
+    }
+    // Cut at the edge: the output is the part inside.
+    std::int32_t width = 0, height = 0;
+    std::vector<std::uint8_t> bgra(4 * 4 * 3);
+    ASSERT_EQ(zoro_read_region(source.c_str(), 4, 3, 11, 3, ZORO_BGRA, ZORO_EDGES_CUT, bgra.data(),
+                               16, &width, &height, &options_),
+              ZORO_OK);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(bgra[0], picture.PixelAt(11, 3).blue);
+    EXPECT_EQ(bgra[3], 255);
+}
+
+TEST_F(CLibrary, ACutSourceWarnsOrFailsAsAsked) {
+    Bytes bytes = ReadBytes(Painted(24));
+    bytes.resize(bytes.size() - 50);
+    const std::string source = dir_.File("cut.bmp");
+    WriteBytes(source, bytes);
+    const std::string out = dir_.File("out.bmp");
+    EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 13, 5, 0, 0, &options_), ZORO_CUT_SHORT);
+    EXPECT_NE(Reason().find("ends before its pixel data"), std::string::npos) << Reason();
+    const std::string theirs = dir_.File("theirs.bmp");
+    CropBitmapFile(Wide(source).c_str(), Wide(theirs).c_str(), 13, 5, 0, 0, Reading::kFull);
+    EXPECT_EQ(ReadBytes(out), ReadBytes(theirs));
+    std::filesystem::remove(out);
+    options_.fail_on_cut = 1;
+    EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 13, 5, 0, 0, &options_), ZORO_SOURCE_CUT);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CLibrary, ManyRequestsEachHaveTheirStatus) {
+    const std::string source = Painted(8);
+    const std::string good = dir_.File("good.bmp");
+    const std::string nowhere = dir_.File("no/such/folder/out.bmp");
+    std::uint8_t pixels[3 * 2 * 2];
+    zoro_request requests[4] = {};
+    const std::int32_t geometry[4][4] = {{2, 2, 1, 1}, {2, 2, 0, 0}, {2, 2, 0, 0}, {2, 2, 40, 40}};
+    for (int i = 0; i < 4; ++i) {
+        requests[i].width = geometry[i][0];
+        requests[i].height = geometry[i][1];
+        requests[i].left = geometry[i][2];
+        requests[i].top = geometry[i][3];
+    }
+    requests[0].path = good.c_str();
+    requests[1].path = nowhere.c_str();
+    requests[2].pixels = pixels;
+    requests[2].stride = 6;
+    requests[2].layout = ZORO_RGB;
+    const std::string outside = dir_.File("outside.bmp");
+    requests[3].path = outside.c_str();
+    requests[3].edges = ZORO_EDGES_CUT;
+    zoro_status statuses[4];
+    EXPECT_EQ(zoro_crop_many(source.c_str(), requests, 4, statuses, &options_), ZORO_CANNOT_WRITE);
+    EXPECT_EQ(statuses[0], ZORO_OK);
+    EXPECT_EQ(statuses[1], ZORO_CANNOT_WRITE);
+    EXPECT_EQ(statuses[2], ZORO_OK);
+    EXPECT_EQ(statuses[3], ZORO_OUTSIDE);
+    EXPECT_NE(Reason().find("request 2: cannot write the destination: No such file"),
+              std::string::npos)
+        << Reason();
+    EXPECT_TRUE(std::filesystem::exists(good));
+}
+
+int StopAtOnce(void* context, std::int64_t, std::int64_t) {
+    ++*static_cast<int*>(context);
+    return 1;
+}
+
+TEST_F(CLibrary, ProgressCancelsAndLimitsRefuse) {
+    const std::string source = Painted(24);
+    const std::string out = dir_.File("out.bmp");
+    int calls = 0;
+    options_.progress = StopAtOnce;
+    options_.context = &calls;
+    EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 4, 0, 0, &options_), ZORO_CANCELLED);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    options_.progress = nullptr;
+    options_.max_pixels = 15;
+    EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 4, 0, 0, &options_), ZORO_OVER_LIMIT);
+    options_.max_pixels = 16;
+    EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 4, 0, 0, &options_), ZORO_OK);
+    options_.max_pixels = 0;
+    EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 0, 4, 0, 0, &options_), ZORO_INVALID_ARGUMENT);
+}
+
+TEST_F(CLibrary, TilesCoverThePictureByThePattern) {
+    const std::string source = Painted(4);
+    std::int64_t tiles = 0;
+    const std::string folder = dir_.File("tiles");
+    ASSERT_EQ(zoro_tile(source.c_str(), folder.c_str(), 5, 3, 1, 0, "t{row}_{column}_{left}.bmp",
+                        &tiles, &options_),
+              ZORO_OK);
+    // Columns start at 0, 4 and 8 (8 + 5 reaches 13); rows at 0 and 2.
+    EXPECT_EQ(tiles, 6);
+    EXPECT_EQ(Listing(folder).size(), 6u);
+    const std::string corner = dir_.File("corner.bmp");
+    CropBitmapFile(Wide(source).c_str(), Wide(corner).c_str(), 5, 3, 8, 2, Reading::kFull);
+    EXPECT_EQ(ReadBytes(folder + "/t1_2_8.bmp"), ReadBytes(corner));
+    EXPECT_EQ(zoro_tile(source.c_str(), folder.c_str(), 5, 3, 3, 0, nullptr, &tiles, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_EQ(zoro_tile(source.c_str(), folder.c_str(), 5, 3, 0, 0, "same.bmp", &tiles, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_NE(Reason().find("same name"), std::string::npos) << Reason();
+}
+
+TEST_F(CLibrary, InfoSaysWhichReadingTakesAFileAndWhy) {
+    const std::string rle = dir_.File("rle.bmp");
+    WriteBytes(rle, RunLengthFile(8, 4, 2, Bytes{4, 1, 0, 0, 4, 2, 0, 1}));
+    zoro_info info;
+    ASSERT_EQ(zoro_info_of(rle.c_str(), &info, &options_), ZORO_OK);
+    EXPECT_EQ(info.width, 4);
+    EXPECT_EQ(info.height, 2);
+    EXPECT_EQ(info.depth, 8);
+    EXPECT_EQ(info.compression, 1u);
+    EXPECT_EQ(info.full, ZORO_OK);
+    EXPECT_EQ(info.contract, ZORO_UNSUPPORTED);
+    EXPECT_NE(std::string(info.contract_reason).find("RLE8"), std::string::npos);
+    const std::string topDown = dir_.File("top-down.bmp");
+    WriteBytes(topDown, TopDown(ReadBytes(Painted(24))));
+    ASSERT_EQ(zoro_info_of(topDown.c_str(), &info, nullptr), ZORO_OK);
+    EXPECT_EQ(info.height, 5);
+    EXPECT_EQ(info.top_down, 1);
+    EXPECT_EQ(info.header_size, 40u);
+    EXPECT_EQ(zoro_info_of(dir_.File("missing.bmp").c_str(), &info, nullptr), ZORO_NO_SUCH_FILE);
+}
+
+TEST_F(CLibrary, WidePathsReachTheSameFiles) {
+    const std::string source = Painted(24, "caf\xc3\xa9-\xe6\x97\xa5.bmp");
+    const std::string out = dir_.File("\xf0\x9f\x98\x80.bmp");
+    EXPECT_EQ(zoro_crop_w(Wide(source).c_str(), Wide(out).c_str(), 3, 3, 1, 1, &options_), ZORO_OK);
+    const std::string theirs = dir_.File("theirs.bmp");
+    CropBitmapFile(Wide(source).c_str(), Wide(theirs).c_str(), 3, 3, 1, 1, Reading::kFull);
+    EXPECT_EQ(ReadBytes(out), ReadBytes(theirs));
+    zoro_info info;
+    EXPECT_EQ(zoro_info_of_w(Wide(source).c_str(), &info, nullptr), ZORO_OK);
+    std::uint8_t pixels[3];
+    EXPECT_EQ(zoro_read_region_w(Wide(source).c_str(), 1, 1, 0, 0, ZORO_RGB, ZORO_EDGES_REPEAT,
+                                 pixels, 3, nullptr, nullptr, nullptr),
+              ZORO_OK);
+}
+
+// Calls on different threads share nothing: each gives what it gives alone.
+TEST_F(CLibrary, CallsOnThreadsAreIndependent) {
+    const std::string source = Painted(24);
+    std::vector<std::uint8_t> alone(3 * 13 * 5);
+    ASSERT_EQ(zoro_read_region(source.c_str(), 13, 5, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS,
+                               alone.data(), 39, nullptr, nullptr, nullptr),
+              ZORO_OK);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                std::vector<std::uint8_t> pixels(alone.size());
+                char reason[64];
+                zoro_options options{};
+                options.reason = reason;
+                options.reason_size = sizeof reason;
+                const std::string missing = source + ".missing" + std::to_string(t);
+                wrong +=
+                    zoro_read_region(source.c_str(), 13, 5, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS,
+                                     pixels.data(), 39, nullptr, nullptr, &options) != ZORO_OK ||
+                    pixels != alone;
+                zoro_info info;
+                wrong += zoro_info_of(missing.c_str(), &info, &options) != ZORO_NO_SUCH_FILE ||
+                         std::strstr(reason, "No such file") == nullptr;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace zoro
