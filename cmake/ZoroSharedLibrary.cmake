@@ -10,7 +10,8 @@ function(zoro_shared_library target version_script)
         # Beside each other, where bmptool, the hosts and the Python package's build copy
         # find them.
         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
-        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+        ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
     zoro_set_warnings(${target})
     if(WIN32)
         set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")

@@ -170,8 +170,9 @@ std::size_t WideStringLength(const char16_t* text) noexcept;
 // Worst-case number of narrow bytes for `units` 16-bit units, terminator excluded.
 std::size_t NarrowBytesNeeded(const char16_t* text, std::size_t units) noexcept;
 
-// Converts a terminated wide string to the narrow encoding of the platform (UTF-8 on
-// POSIX systems, the ANSI code page on Windows), terminator included. Writes at most
+// Converts a terminated wide string to UTF-8, the narrow encoding of paths on every
+// platform (on Windows the file calls read narrow paths as UTF-8, and bytes that are not
+// UTF-8 in the ANSI code page), terminator included. Writes at most
 // `capacity` bytes and always terminates when `capacity` > 0. Returns false when the
 // whole string did not fit. On POSIX systems a lone surrogate U+DC80 to U+DCFF stands for
 // the byte 0x80 to 0xFF of a file name that is not UTF-8 and becomes that byte; any other

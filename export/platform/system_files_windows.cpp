@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "export/platform/system_files.h"
 
@@ -15,8 +16,25 @@ int LastSystemError() {
 
 namespace {
 
+// A narrow path as the system's wide one. Narrow paths are UTF-8, so that every name
+// reaches the file system whole; bytes that are not UTF-8 are read in the ANSI code page,
+// as callers that convert to it have them.
+std::wstring WidePath(const std::string& path) {
+    for (const UINT page : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+        const DWORD flags = page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int units = MultiByteToWideChar(page, flags, path.c_str(), -1, nullptr, 0);
+        if (units > 0) {
+            std::wstring wide(static_cast<std::size_t>(units), L'\0');
+            MultiByteToWideChar(page, flags, path.c_str(), -1, wide.data(), units);
+            wide.resize(static_cast<std::size_t>(units - 1));
+            return wide;
+        }
+    }
+    return std::wstring();
+}
+
 bool IsFolder(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
+    DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -27,8 +45,8 @@ Handle OpenForReading(const char* path) {
         SetLastError(ERROR_DIRECTORY);  // why it was refused, for the caller to report
         return kNoHandle;
     }
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 long long ReadSome(Handle handle, void* buffer, std::size_t bytes) {
@@ -84,8 +102,8 @@ bool CreateTemporary(WriteTarget& target) {
         std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp",
                       static_cast<unsigned long>(GetCurrentProcessId()), counter++);
         std::string name = target.destination + suffix;
-        Handle handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        Handle handle = CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != kNoHandle) {
             target.handle = handle;
             target.temporary = name;
@@ -109,7 +127,7 @@ WriteTarget OpenForWriting(const char* path, bool) {
         return target;
     }
     target.destination = path;
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         CreateTemporary(target);
         return target;
@@ -125,9 +143,9 @@ WriteTarget OpenForWriting(const char* path, bool) {
         Fail(target, FileStep::kOpen);
         return target;
     }
-    Handle existing =
-        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Handle existing = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     BY_HANDLE_FILE_INFORMATION info;
     if (existing == kNoHandle || !GetFileInformationByHandle(existing, &info)) {
         Fail(target, FileStep::kOpen);
@@ -184,7 +202,8 @@ bool NotSupported(int number) {
 bool Rename(const std::string& from, const std::string& to, bool replacing) {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED |
                         (replacing ? MOVEFILE_WRITE_THROUGH : 0);
-    return !StepRefused(FileStep::kRename) && MoveFileExA(from.c_str(), to.c_str(), flags) != 0;
+    return !StepRefused(FileStep::kRename) &&
+           MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) != 0;
 }
 
 bool EmptyFile(Handle handle) {
@@ -193,7 +212,7 @@ bool EmptyFile(Handle handle) {
 }
 
 void RemoveFile(const std::string& path) {
-    DeleteFileA(path.c_str());
+    DeleteFileW(WidePath(path).c_str());
 }
 
 }  // namespace os

@@ -26,7 +26,7 @@ std::size_t NarrowBytesNeeded(const char16_t* text, std::size_t units) noexcept 
     if (text == nullptr || units == 0) {
         return 0;
     }
-    int needed = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text),
+    int needed = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<const wchar_t*>(text),
                                      static_cast<int>(units), nullptr, 0, nullptr, nullptr);
     return needed > 0 ? static_cast<std::size_t>(needed) : 0;
 }
@@ -40,8 +40,8 @@ bool WideToNarrow(const char16_t* text, char* buffer, std::size_t capacity) noex
         return true;
     }
     int size = capacity > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity);
-    int written = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), -1, buffer,
-                                      size, nullptr, nullptr);
+    int written = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<const wchar_t*>(text), -1,
+                                      buffer, size, nullptr, nullptr);
     if (written <= 0) {
         buffer[0] = '\0';
         return false;

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Cross-builds the DLL with the `windows` preset into WORK/mingw and its Windows host
-# beside it, then runs the host under Wine, in a Wine prefix of its own. Exits 77
-# (skipped) when the cross compiler or Wine is missing.
+# Cross-builds the DLL and zoro.dll with the `windows` preset into WORK/mingw and their
+# Windows hosts beside them, then runs the hosts under Wine, in a Wine prefix of its own.
+# Exits 77 (skipped) when the cross compiler or Wine is missing.
 #   run_wine_test.sh SOURCE_DIR WORK_DIR CMAKE GENERATOR
 set -eu
 source_dir=$1
@@ -38,19 +38,21 @@ log=$work/mingw-configure.log
     cat "$log"
     exit 1
 }
-"$cmake" --build "$tree" --target ZororazORADode
+"$cmake" --build "$tree" --target ZororazORADode zoro
 "$cmake" -S "$source_dir/tests/export/windows" -B "$host" -G "$generator" \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DZORO_WERROR=ON -DZORO_DLL_FOLDER="$tree" >>"$log" 2>&1 || {
     cat "$log"
     exit 1
 }
-"$cmake" --build "$host" --target module_host
+"$cmake" --build "$host" --target module_host zoro_host
 
 run=$work/wine-run
 rm -rf "$run"
 mkdir -p "$run"
 cd "$run"
 # The prefix is made on the first run, which takes a while; no display is needed.
-WINELOADER=$wine WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    DISPLAY= "$wine" "$tree/module_host.exe"
+for program in module_host zoro_host; do
+    WINELOADER=$wine WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all \
+        WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= "$wine" "$tree/$program.exe"
+done

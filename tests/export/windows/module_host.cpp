@@ -152,17 +152,9 @@ void CheckReplacing(CropFunction crop) {
 void CheckCrops(CropFunction crop) {
     CheckCrop(crop, L"source.bmp", L"crop.bmp");
 
-    // A name outside ASCII reaches the file system whole when the ANSI code page holds it.
-    const std::wstring accented = L"r\u00e9sum\u00e9";
-    BOOL lossy = FALSE;
-    char narrow[64];
-    int converted = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, accented.c_str(), -1, narrow,
-                                        sizeof narrow, nullptr, &lossy);
-    if (converted > 0 && !lossy) {
-        CheckCrop(crop, accented + L"-source.bmp", accented + L"-crop.bmp");
-    } else {
-        std::printf("note: the ANSI code page %u cannot hold the accented name\n", GetACP());
-    }
+    // Names outside ASCII reach the file system whole, those no single code page holds too.
+    CheckCrop(crop, L"r\u00e9sum\u00e9-source.bmp", L"r\u00e9sum\u00e9-crop.bmp");
+    CheckCrop(crop, L"\u65e5\u672c-\U0001F600-source.bmp", L"\u65e5\u672c-\U0001F600-crop.bmp");
 
     // A source that does not exist crops to white.
     DeleteFileW(L"white.bmp");

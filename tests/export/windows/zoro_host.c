@@ -1,0 +1,66 @@
+/* The C host of zoro.dll under Wine: UTF-8 and UTF-16 names, those outside any one code
+   page among them, reach the same files; every status comes with the system's reason. */
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+#include <windows.h>
+#include <zoro.h>
+
+static int failures = 0;
+
+static void Check(int ok, const char* what) {
+    if (!ok) {
+        printf("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+/* A 3 x 2 file at 24 bits whose pixel (x, y) is blue 10 + x, green 20 + y, red 30. */
+static const unsigned char kSource[] = {
+    'B', 'M', 78,  0,  0, 0, 0,  0,  0,  0,  54, 0,  0,  0,  40, 0,  0,  0,  3,   0,
+    0,   0,   2,   0,  0, 0, 1,  0,  24, 0,  0,  0,  0,  0,  24, 0,  0,  0,  196, 14,
+    0,   0,   196, 14, 0, 0, 0,  0,  0,  0,  0,  0,  0,  0,  10, 21, 30, 11, 21,  30,
+    12,  21,  30,  0,  0, 0, 10, 20, 30, 11, 20, 30, 12, 20, 30, 0,  0,  0};
+
+static int WriteBytes(const wchar_t* name, const void* bytes, size_t count) {
+    FILE* file = _wfopen(name, L"wb");
+    int ok = file != NULL && fwrite(bytes, 1, count, file) == count;
+    return file != NULL && fclose(file) == 0 && ok;
+}
+
+int main(void) {
+    /* 日本-😀.bmp, in UTF-16 and in UTF-8. */
+    static const wchar_t wide[] = L"\u65e5\u672c-\U0001F600.bmp";
+    static const char utf8[] = "\xe6\x97\xa5\xe6\x9c\xac-\xf0\x9f\x98\x80.bmp";
+    char reason[256] = "";
+    zoro_options options;
+    memset(&options, 0, sizeof options);
+    options.reason = reason;
+    options.reason_size = sizeof reason;
+    Check(WriteBytes(wide, kSource, sizeof kSource), "writing the source");
+
+    unsigned char pixels[3 * 2];
+    zoro_status status = zoro_read_region(utf8, 2, 1, 1, 1, ZORO_RGB, ZORO_EDGES_ZEROS, pixels, 6,
+                                          NULL, NULL, &options);
+    Check(status == ZORO_OK, "a region read by its UTF-8 name");
+    Check(pixels[0] == 30 && pixels[1] == 21 && pixels[2] == 11, "the region's first pixel");
+    status = zoro_read_region_w((const char16_t*)wide, 2, 1, 1, 1, ZORO_BGR, ZORO_EDGES_ZEROS,
+                                pixels, 6, NULL, NULL, &options);
+    Check(status == ZORO_OK && pixels[0] == 11, "a region read by its UTF-16 name");
+    status = zoro_crop(utf8, "\xc3\xa9t\xc3\xa9.bmp", 2, 1, 1, 1, &options);
+    Check(status == ZORO_OK, "a crop to a UTF-8 name");
+    Check(GetFileAttributesW(L"\u00e9t\u00e9.bmp") != INVALID_FILE_ATTRIBUTES,
+          "the crop is where its UTF-8 name says");
+
+    status = zoro_crop("missing.bmp", "out.bmp", 1, 1, 0, 0, &options);
+    Check(status == ZORO_NO_SUCH_FILE, "a missing source");
+    Check(strstr(reason, "cannot read the source: ") != NULL, "the system's reason is given");
+    printf("a missing source: %s: %s\n", zoro_status_text(status), reason);
+    status = zoro_crop(utf8, "no-folder/out.bmp", 1, 1, 0, 0, &options);
+    Check(status == ZORO_CANNOT_WRITE, "a destination in no folder");
+    printf("a destination in no folder: %s: %s\n", zoro_status_text(status), reason);
+    if (failures == 0) {
+        printf("zoro host: all checks passed\n");
+    }
+    return failures == 0 ? 0 : 1;
+}
