@@ -49,13 +49,17 @@ bool CutShort(Stream* stream, const Preamble& preamble, std::string& reason) {
     if (start + needed <= length) {
         return false;
     }
-    reason = "the file ends before its pixel data does: " +
-             std::to_string(length > start ? length - start : 0) + " of " + std::to_string(needed) +
-             " bytes";
+    reason =
+        " ends before its pixel data does: " + std::to_string(length > start ? length - start : 0) +
+        " of " + std::to_string(needed) + " bytes";
     return true;
 }
 
 }  // namespace
+
+std::string Quoted(const char* path) {
+    return std::string("'") + path + "'";
+}
 
 std::string SystemReason(int number) {
 #if defined(_WIN32)
@@ -92,7 +96,7 @@ SourceStatus ExamineSource(const char* path, Reading reading) {
     const OwnedStream stream = Open(path, "rb", &error);
     if (stream == nullptr) {
         source.status = NoSuchFile(error.number) ? ZORO_NO_SUCH_FILE : ZORO_CANNOT_READ;
-        source.reason = "cannot read the source: " + SystemReason(error.number);
+        source.reason = "cannot read " + Quoted(path) + ": " + SystemReason(error.number);
         return source;
     }
     source.preamble = ReadPreamble(stream.get(), reading);
@@ -103,16 +107,17 @@ SourceStatus ExamineSource(const char* path, Reading reading) {
         reading == Reading::kContract && preamble.header.info.biSize == kCoreHeaderBytes;
     if (preamble.outcome == PreambleOutcome::kNotBitmap) {
         source.status = ZORO_NOT_BMP;
-        source.reason = "the source is not a BMP file (it does not begin with \"BM\")";
+        source.reason = Quoted(path) + " is not a BMP file (it does not begin with \"BM\")";
     } else if (core || (preamble.outcome == PreambleOutcome::kRejected &&
                         preamble.problem != HeaderProblem::kNone)) {
         source.status = ZORO_UNSUPPORTED;
-        source.reason = Refusal(preamble, reading);
+        source.reason = Quoted(path) + ": " + Refusal(preamble, reading);
     } else if (preamble.outcome == PreambleOutcome::kRejected) {
         source.status = ZORO_SOURCE_CUT;
-        source.reason = "the file ends inside its headers";
+        source.reason = Quoted(path) + " ends inside its headers";
     } else if (CutShort(stream.get(), preamble, source.reason)) {
         source.status = ZORO_CUT_SHORT;
+        source.reason = Quoted(path) + source.reason;
     }
     return source;
 }

@@ -19,6 +19,9 @@ struct SourceStatus {
 // Examines `path` by the rules of `reading`.
 SourceStatus ExamineSource(const char* path, Reading reading);
 
+// A path as reasons show it, between single quotes.
+std::string Quoted(const char* path);
+
 // The system's words for error `number` (errno; on Windows GetLastError).
 std::string SystemReason(int number);
 

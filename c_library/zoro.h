@@ -8,9 +8,9 @@
  * with the system's own reason for a file it cannot read or write.
  *
  * Paths are UTF-8 (on POSIX systems, any bytes the file system takes); the functions
- * ending in _w take UTF-16 paths, for Windows hosts. Calls on different threads are
- * independent: the library keeps no state between calls, and two calls share nothing but
- * the files they are given.
+ * ending in _w take UTF-16 paths, for hosts whose strings are UTF-16 (Windows, C#). Calls on
+ * different threads are independent: the library keeps no state between calls, and two calls share
+ * nothing but the files they are given.
  *
  * Two readings of a file: ZORO_READING_FULL (the default) takes every BMP variant common
  * writers make: OS/2 headers, V4 and V5 headers, RLE8 and RLE4, top-down rows, bit fields
@@ -76,7 +76,8 @@ typedef enum zoro_edges {
     ZORO_EDGES_CUT = 2     /* left out: the output is the rectangle cut at the edge */
 } zoro_edges;
 
-/* Options of a call; all zeros (or a null pointer) is the default. */
+/* Options of a call; all zeros (or a null pointer) is the default. The enums of this
+   header are C enums, the size of an int on every platform the library is built for. */
 typedef struct zoro_options {
     zoro_reading reading;
     int fail_on_cut;    /* non-zero: a source cut short fails (ZORO_SOURCE_CUT), untouched */
@@ -86,7 +87,10 @@ typedef struct zoro_options {
        return cancels. Requests already finished stay done. */
     int (*progress)(void* context, int64_t done, int64_t total);
     void* context;
-    char* reason; /* if not null: why a call did not return ZORO_OK, in words */
+    /* If not null: why a call did not return ZORO_OK, in UTF-8 words that stand alone and
+       name the file concerned, e.g. "cannot read 'in.bmp': No such file or directory"; an
+       empty string on ZORO_OK. Cut to `reason_size` bytes, always ending in a zero byte. */
+    char* reason;
     size_t reason_size;
 } zoro_options;
 
@@ -115,7 +119,7 @@ typedef struct zoro_request {
     zoro_layout layout;
 } zoro_request;
 
-/* The text of a status, e.g. "no such file"; never null. */
+/* The text of a status, e.g. "no such file", in UTF-8; never null. */
 ZORO_API const char* zoro_status_text(zoro_status status);
 
 /* The headers of `path`. Fails only when the file cannot be had as a BMP file at all
@@ -131,7 +135,8 @@ ZORO_API zoro_status zoro_crop(const char* source, const char* destination, int3
 
 /* The rectangle into `pixels`, rows of `stride` bytes, top row first. With
    ZORO_EDGES_CUT the rectangle is first cut at the picture's edge and the output starts
-   at its top-left corner; `made_width` and `made_height`, if given, receive its size. */
+   at its top-left corner; `made_width` and `made_height`, if given, receive the size
+   made: `width` and `height` under the other rules, 0 on a failure. */
 ZORO_API zoro_status zoro_read_region(const char* source, int32_t width, int32_t height,
                                       int32_t left, int32_t top, zoro_layout layout,
                                       zoro_edges edges, uint8_t* pixels, ptrdiff_t stride,

@@ -48,12 +48,9 @@ bool Progress(void* context, std::int64_t done, std::int64_t total) {
     return options->progress(options->context, done, total) == 0;
 }
 
-std::string WriteReason(const RegionOutcome& outcome) {
-    return "cannot write the destination: " + SystemReason(outcome.error.number);
-}
-
 // A request's status and, for a failure, its reason.
-zoro_status StatusOf(const RegionOutcome& outcome, zoro_status source, std::string& reason) {
+zoro_status StatusOf(const zoro_request& request, const RegionOutcome& outcome, zoro_status source,
+                     std::string& reason) {
     switch (outcome.status) {
         case RegionStatus::kDone:
             return source;
@@ -72,7 +69,8 @@ zoro_status StatusOf(const RegionOutcome& outcome, zoro_status source, std::stri
             reason = "the output limit is passed";
             return ZORO_OVER_LIMIT;
         case RegionStatus::kFailed:
-            reason = WriteReason(outcome);
+            reason =
+                "cannot write " + Quoted(request.path) + ": " + SystemReason(outcome.error.number);
             return ZORO_CANNOT_WRITE;
         case RegionStatus::kCancelled:
         case RegionStatus::kPending:
@@ -147,7 +145,7 @@ zoro_status Serve(const char* path, const zoro_request* requests, std::size_t co
     std::string reason = source.reason;
     for (std::size_t i = 0; i < count; ++i) {
         std::string why;
-        const zoro_status status = StatusOf(outcomes[i], source.status, why);
+        const zoro_status status = StatusOf(requests[i], outcomes[i], source.status, why);
         if (statuses != nullptr) {
             statuses[i] = status;
         }

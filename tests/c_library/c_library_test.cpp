@@ -176,7 +176,7 @@ TEST_F(CLibrary, ManyRequestsEachHaveTheirStatus) {
     EXPECT_EQ(statuses[1], ZORO_CANNOT_WRITE);
     EXPECT_EQ(statuses[2], ZORO_OK);
     EXPECT_EQ(statuses[3], ZORO_OUTSIDE);
-    EXPECT_NE(Reason().find("request 2: cannot write the destination: No such file"),
+    EXPECT_NE(Reason().find("request 2: cannot write '" + nowhere + "': No such file"),
               std::string::npos)
         << Reason();
     EXPECT_TRUE(std::filesystem::exists(good));
@@ -274,7 +274,7 @@ TEST_F(CLibrary, CallsOnThreadsAreIndependent) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 20; ++i) {
                 std::vector<std::uint8_t> pixels(alone.size());
-                char reason[64];
+                char reason[512];
                 zoro_options options{};
                 options.reason = reason;
                 options.reason_size = sizeof reason;

@@ -18,43 +18,20 @@ shift 9
 sanitize=${1:-}
 examples=$source_dir/examples
 
-skip() {
-    echo "SKIPPED: $1"
-    exit 77
-}
-have() { command -v "$1" >/dev/null 2>&1; }
-
-# Writes the bytes given as decimal numbers.
-bytes() {
-    for byte in "$@"; do
-        # shellcheck disable=SC2059
-        printf "\\$(printf %03o "$byte")"
-    done
-}
+# shellcheck source=tests/examples/example_files.sh
+. "$source_dir/tests/examples/example_files.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-# A 3 x 2 file at 24 bits whose pixel (x, y) is blue 10 + x, green 20 + y, red 30,
-# stored bottom row first, each row padded to 12 bytes.
-{
-    bytes 66 77 78 0 0 0 0 0 0 0 54 0 0 0
-    bytes 40 0 0 0 3 0 0 0 2 0 0 0 1 0 24 0 0 0 0 0 24 0 0 0 196 14 0 0 196 14 0 0 0 0 0 0 0 0 0 0
-    bytes 10 21 30 11 21 30 12 21 30 0 0 0
-    bytes 10 20 30 11 20 30 12 20 30 0 0 0
-} >source.bmp
-# The 2 x 1 rectangle at column 1, row 1: pixels (1, 1) and (2, 1).
-{
-    bytes 66 77 62 0 0 0 0 0 0 0 54 0 0 0
-    bytes 40 0 0 0 2 0 0 0 1 0 0 0 1 0 24 0 0 0 0 0 8 0 0 0 196 14 0 0 196 14 0 0 0 0 0 0 0 0 0 0
-    bytes 11 21 30 12 21 30 0 0
-} >expected.bmp
-
-# Names outside ASCII: two bytes, three bytes and a surrogate pair in UTF-16.
-accented=$(printf 'caf\303\251-\346\227\245-\360\237\230\200.bmp')
+write_example_files
 cp source.bmp "$accented"
 names="source.bmp $accented"
+# A Linux name need not be UTF-8: the hosts that can take such names carry each byte that
+# is not to the module as a lone surrogate.
+other=$(printf 'not-utf8-\377\351.bmp')
+cp source.bmp "$other"
 
 flags=
 if [ -n "$sanitize" ]; then
@@ -73,14 +50,11 @@ cpp)
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags -Wall -Wextra -Werror" \
         -DCMAKE_BUILD_TYPE=Release >configure.log
     "$cmake" --build build >build.log
+    names="$names $other"
     run() { ./build/crop "$1" "$2" 2 1 1 1; }
     ;;
 python)
     have python3 || skip "python3 not found (Debian package python3)"
-    # A Linux name need not be UTF-8: Python carries its bytes to the module as lone
-    # surrogates.
-    other=$(printf 'not-utf8-\377\351.bmp')
-    cp source.bmp "$other"
     names="$names $other"
     run() { python3 "$examples/python/crop.py" "$module" "$1" "$2" 2 1 1 1; }
     ;;
@@ -102,3 +76,17 @@ for name in $names; do
     cmp "out-$name" expected.bmp
     echo "$language: $name cropped as expected"
 done
+
+if [ "$language" = cpp ]; then
+    # A number that is not a whole number is refused before anything is cropped.
+    for bad in abc 2px 4294967297; do
+        status=0
+        ./build/crop source.bmp refused.bmp "$bad" 1 1 1 2>refused.log || status=$?
+        if [ "$status" -ne 2 ] || [ -e refused.bmp ]; then
+            echo "cpp: \"$bad\" as the width exited $status, not 2, or cropped all the same"
+            cat refused.log
+            exit 1
+        fi
+    done
+    echo "cpp: numbers that are not whole numbers refused"
+fi

@@ -54,11 +54,12 @@ int main(void) {
 
     status = zoro_crop("missing.bmp", "out.bmp", 1, 1, 0, 0, &options);
     Check(status == ZORO_NO_SUCH_FILE, "a missing source");
-    Check(strstr(reason, "cannot read the source: ") != NULL, "the system's reason is given");
-    printf("a missing source: %s: %s\n", zoro_status_text(status), reason);
+    Check(strstr(reason, "cannot read 'missing.bmp': ") != NULL,
+          "the path and the system's reason are given");
+    printf("a missing source: %s\n", reason);
     status = zoro_crop(utf8, "no-folder/out.bmp", 1, 1, 0, 0, &options);
     Check(status == ZORO_CANNOT_WRITE, "a destination in no folder");
-    printf("a destination in no folder: %s: %s\n", zoro_status_text(status), reason);
+    printf("a destination in no folder: %s\n", reason);
     if (failures == 0) {
         printf("zoro host: all checks passed\n");
     }
