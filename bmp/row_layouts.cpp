@@ -67,12 +67,6 @@ bool HasByteShuffle() {
     return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
 }
 
-// The one CPU check: asked once, on first use.
-bool ByteShuffle() {
-    static const bool available = HasByteShuffle();
-    return available;
-}
-
 // Each step loads 16 bytes and stores 16, of which the last 4 are rewritten by the next
 // step; stopping 6 pixels before the end keeps both inside the pixels' bytes.
 __attribute__((target("ssse3"))) std::int32_t UnpackBgrShuffled(const std::uint8_t* bytes,
@@ -109,6 +103,16 @@ __attribute__((target("ssse3"))) std::int32_t PackBgrShuffled(const Pixel* row, 
 #endif
 
 }  // namespace
+
+// Asked once, on first use.
+bool ByteShuffle() noexcept {
+#ifdef ZORO_BYTE_SHUFFLE
+    static const bool available = HasByteShuffle();
+    return available;
+#else
+    return false;
+#endif
+}
 
 namespace portable {
 

@@ -20,6 +20,9 @@
 
 namespace zoro {
 
+// The one CPU check behind the byte shuffles: an x86 processor with SSSE3.
+bool ByteShuffle() noexcept;
+
 // ---- 24 bits ----
 
 // What an unpacked pixel's alpha becomes: a stored 24-bit pixel has none.

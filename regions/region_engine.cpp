@@ -104,13 +104,10 @@ bool Pass(const char* path, std::vector<RegionPlan*>& plans, const RegionOptions
             lastY = std::max(lastY, plan->LastY());
         }
     }
-    // 24-bit rows are the files' own bytes: files take them as they are, and only memory
-    // needs them as pixels.
+    // 24-bit rows are the files' own bytes, and memory's once their order is changed: no
+    // request needs them as pixels.
     const bool stored24 = source.readable && format.depth == 24 && !format.runLengths;
-    bool pixels = !stored24;
-    for (const RegionPlan* plan : plans) {
-        pixels = pixels || !plan->ToFile();
-    }
+    const bool pixels = !stored24;
     bool cancelled = false;
     if (lastY >= 0) {
         RectangleRows rows(source.readable ? source.stream.get() : nullptr, format, firstX, lastX,

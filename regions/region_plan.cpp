@@ -179,6 +179,30 @@ void RegionPlan::CopyBytes(const std::uint8_t* bytes, std::int32_t spanX, std::u
     }
 }
 
+// An output row in memory straight from the source's 24-bit bytes: the columns inside the
+// picture packed, those outside zeros or its edge pixels.
+void RegionPlan::PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX) const {
+    const RegionRequest& r = *request_;
+    const std::int64_t size = BytesPerPixel(r.layout);
+    std::uint8_t* out = r.pixels + next_ * r.stride;
+    const auto [inFirst, inEnd] = InsideColumns();
+    if (inFirst < inEnd) {
+        PackStoredBgr(bytes + 3 * (std::int64_t{originX_} + inFirst - spanX), inEnd - inFirst,
+                      r.layout, out + size * inFirst);
+    }
+    if (r.edges != EdgeRule::kRepeat) {
+        return;  // zeros were laid down at the start; a cut row has no columns outside
+    }
+    const std::uint8_t* left = bytes + 3 * (std::int64_t{firstX_} - spanX);
+    const std::uint8_t* right = bytes + 3 * (std::int64_t{lastX_} - spanX);
+    for (std::int32_t x = 0; x < inFirst; ++x) {
+        PackStoredBgr(left, 1, r.layout, out + size * x);
+    }
+    for (std::int32_t x = std::max(inEnd, inFirst); x < width_; ++x) {
+        PackStoredBgr(right, 1, r.layout, out + size * x);
+    }
+}
+
 // Output row next_ from the picture row in `span`, or in `bytes`.
 void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
                          const std::uint8_t* bytes) noexcept {
@@ -191,6 +215,10 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
             CopyBytes(bytes, spanX, out);
             RowWritten();
         }
+        return;
+    }
+    if (bytes != nullptr) {
+        PackStoredRow(bytes, spanX);
         return;
     }
     const RegionRequest& r = *request_;

@@ -37,9 +37,9 @@ class RegionPlan {
     std::int32_t FirstY() const { return firstY_; }
     std::int32_t LastY() const { return lastY_; }
 
-    // Picture row `y` has arrived, columns from `spanX` on in `span`, or for a file, when
-    // `bytes` is given, as those 24-bit stored bytes: every output row made from it is
-    // made. Rows arrive bottom first.
+    // Picture row `y` has arrived, columns from `spanX` on in `span`, or, when `bytes` is
+    // given, as those 24-bit stored bytes: every output row made from it is made. Rows
+    // arrive bottom first.
     void TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX,
                  const std::uint8_t* bytes) noexcept;
 
@@ -59,6 +59,7 @@ class RegionPlan {
     bool Start() noexcept;
     void MakeRow(const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes) noexcept;
     void CopyBytes(const std::uint8_t* bytes, std::int32_t spanX, std::uint8_t* row) const;
+    void PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX) const;
     std::pair<std::int32_t, std::int32_t> InsideColumns() const;
     std::uint8_t* FileRow() noexcept;
     void RowWritten() noexcept;

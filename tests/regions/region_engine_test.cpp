@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "bmp/file_preamble.h"
+#include "bmp/row_layouts.h"
 #include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
+#include "regions/pixel_layouts.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"
 #include "support/reference_crop.h"
@@ -155,67 +157,98 @@ TEST_F(RegionEngine, EachFileIsBMPCropsWhereTheReadingsAgreeAndTheFullCropElsewh
 
 // Memory requests in every layout hold the file request's pixels; zeros and cut edges
 // differ from it only outside the picture.
+// 24-bit sources go to memory from their stored bytes, others through pixels: both ways.
 TEST_F(RegionEngine, MemoryHoldsTheFilesPixelsInEveryLayoutAndEdgeRule) {
-    const std::string source = Painted(32, 13, 5);
-    BitmapImage picture;
-    ASSERT_TRUE(picture.LoadFromFile(source.c_str(), Reading::kFull));
-    const PixelLayout layouts[] = {PixelLayout::kRgb, PixelLayout::kBgr, PixelLayout::kRgba,
-                                   PixelLayout::kBgra};
-    for (const Rectangle& r : kRectangles) {
-        for (const PixelLayout layout : layouts) {
-            for (const EdgeRule edges : {EdgeRule::kRepeat, EdgeRule::kZeros, EdgeRule::kCut}) {
-                SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + " layout " +
-                             std::to_string(static_cast<int>(layout)) + " edges " +
-                             std::to_string(static_cast<int>(edges)));
-                const std::int64_t bytes = BytesPerPixel(layout);
-                const std::int64_t stride = bytes * r.width + 3;
-                std::vector<std::uint8_t> memory(static_cast<std::size_t>(stride * r.height), 7);
-                RegionRequest request;
-                request.width = r.width;
-                request.height = r.height;
-                request.left = r.left;
-                request.top = r.top;
-                request.edges = edges;
-                request.pixels = memory.data();
-                request.stride = stride;
-                request.layout = layout;
-                RegionOutcome outcome;
-                RegionOptions options;
-                CutRegions(source.c_str(), &request, &outcome, 1, options);
-                const bool inside =
-                    r.left < 13 && r.top < 5 && r.left + r.width > 0 && r.top + r.height > 0;
-                if (edges == EdgeRule::kCut && !inside) {
-                    EXPECT_EQ(outcome.status, RegionStatus::kOutside);
-                    continue;
-                }
-                ASSERT_EQ(outcome.status, RegionStatus::kDone);
-                const std::int32_t x0 = edges == EdgeRule::kCut ? std::max(r.left, 0) : r.left;
-                const std::int32_t y0 = edges == EdgeRule::kCut ? std::max(r.top, 0) : r.top;
-                for (std::int32_t y = 0; y < outcome.height; ++y) {
-                    for (std::int32_t x = 0; x < outcome.width; ++x) {
-                        const std::int32_t px = x0 + x, py = y0 + y;
-                        const bool outside = px < 0 || py < 0 || px >= 13 || py >= 5;
-                        Pixel want = picture.PixelAt(px, py);  // clamped
-                        if (edges == EdgeRule::kZeros && outside) {
-                            want = Pixel{0, 0, 0, 0};
-                        }
-                        const std::uint8_t* at =
-                            &memory[static_cast<std::size_t>(y * stride + x * bytes)];
-                        const bool rgb =
-                            layout == PixelLayout::kRgb || layout == PixelLayout::kRgba;
-                        const Bytes got(at, at + bytes);
-                        Bytes expected = rgb ? Bytes{want.red, want.green, want.blue}
-                                             : Bytes{want.blue, want.green, want.red};
-                        if (bytes == 4) {
-                            expected.push_back(edges == EdgeRule::kZeros && outside ? 0
-                                                                                    : want.alpha);
-                        }
-                        EXPECT_EQ(got, expected) << x << "," << y;
+    for (const std::int32_t depth : {24, 32}) {
+        SCOPED_TRACE(depth);
+        const std::string source = Painted(depth, 13, 5);
+        BitmapImage picture;
+        ASSERT_TRUE(picture.LoadFromFile(source.c_str(), Reading::kFull));
+        const PixelLayout layouts[] = {PixelLayout::kRgb, PixelLayout::kBgr, PixelLayout::kRgba,
+                                       PixelLayout::kBgra};
+        for (const Rectangle& r : kRectangles) {
+            for (const PixelLayout layout : layouts) {
+                for (const EdgeRule edges : {EdgeRule::kRepeat, EdgeRule::kZeros, EdgeRule::kCut}) {
+                    SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + " layout " +
+                                 std::to_string(static_cast<int>(layout)) + " edges " +
+                                 std::to_string(static_cast<int>(edges)));
+                    const std::int64_t bytes = BytesPerPixel(layout);
+                    const std::int64_t stride = bytes * r.width + 3;
+                    std::vector<std::uint8_t> memory(static_cast<std::size_t>(stride * r.height),
+                                                     7);
+                    RegionRequest request;
+                    request.width = r.width;
+                    request.height = r.height;
+                    request.left = r.left;
+                    request.top = r.top;
+                    request.edges = edges;
+                    request.pixels = memory.data();
+                    request.stride = stride;
+                    request.layout = layout;
+                    RegionOutcome outcome;
+                    RegionOptions options;
+                    CutRegions(source.c_str(), &request, &outcome, 1, options);
+                    const bool inside =
+                        r.left < 13 && r.top < 5 && r.left + r.width > 0 && r.top + r.height > 0;
+                    if (edges == EdgeRule::kCut && !inside) {
+                        EXPECT_EQ(outcome.status, RegionStatus::kOutside);
+                        continue;
                     }
-                    // The caller's padding is left alone.
-                    EXPECT_EQ(memory[static_cast<std::size_t>(y * stride + stride - 1)], 7);
+                    ASSERT_EQ(outcome.status, RegionStatus::kDone);
+                    const std::int32_t x0 = edges == EdgeRule::kCut ? std::max(r.left, 0) : r.left;
+                    const std::int32_t y0 = edges == EdgeRule::kCut ? std::max(r.top, 0) : r.top;
+                    for (std::int32_t y = 0; y < outcome.height; ++y) {
+                        for (std::int32_t x = 0; x < outcome.width; ++x) {
+                            const std::int32_t px = x0 + x, py = y0 + y;
+                            const bool outside = px < 0 || py < 0 || px >= 13 || py >= 5;
+                            Pixel want = picture.PixelAt(px, py);  // clamped
+                            if (edges == EdgeRule::kZeros && outside) {
+                                want = Pixel{0, 0, 0, 0};
+                            }
+                            const std::uint8_t* at =
+                                &memory[static_cast<std::size_t>(y * stride + x * bytes)];
+                            const bool rgb =
+                                layout == PixelLayout::kRgb || layout == PixelLayout::kRgba;
+                            const Bytes got(at, at + bytes);
+                            Bytes expected = rgb ? Bytes{want.red, want.green, want.blue}
+                                                 : Bytes{want.blue, want.green, want.red};
+                            if (bytes == 4) {
+                                const std::uint8_t alpha = depth == 32 ? want.alpha : 255;
+                                expected.push_back(edges == EdgeRule::kZeros && outside ? 0
+                                                                                        : alpha);
+                            }
+                            EXPECT_EQ(got, expected) << x << "," << y;
+                        }
+                        // The caller's padding is left alone.
+                        EXPECT_EQ(memory[static_cast<std::size_t>(y * stride + stride - 1)], 7);
+                    }
                 }
             }
+        }
+    }
+}
+
+// Stored 24-bit bytes into memory: the shuffle gives what the portable loop gives, which is
+// unpacking and packing, and writes nothing past the pixels.
+TEST(PixelLayouts, StoredBytesGoToMemoryAsTheirPixelsWould) {
+    for (std::int32_t count = 0; count < 40; ++count) {
+        SCOPED_TRACE(std::to_string(count) + " pixels");
+        const auto n = static_cast<std::size_t>(count);
+        std::vector<std::uint8_t> stored(3 * n + 16);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            stored[i] = static_cast<std::uint8_t>(i * 37 + n);
+        }
+        std::vector<Pixel> pixels(n);
+        UnpackBgr(stored.data(), count, pixels.data(), Alpha::kZero);
+        for (const PixelLayout layout :
+             {PixelLayout::kRgb, PixelLayout::kBgr, PixelLayout::kRgba, PixelLayout::kBgra}) {
+            const auto size = static_cast<std::size_t>(BytesPerPixel(layout));
+            std::vector<std::uint8_t> fast(size * n + 16, 0xEE), portable = fast, packed = fast;
+            PackStoredBgr(stored.data(), count, layout, fast.data());
+            portable::PackStoredBgr(stored.data(), count, layout, portable.data());
+            PackLayout(pixels.data(), count, layout, false, packed.data());
+            EXPECT_EQ(fast, portable);
+            EXPECT_EQ(fast, packed);
         }
     }
 }
