@@ -238,7 +238,7 @@ TEST(PixelLayouts, StoredBytesGoToMemoryAsTheirPixelsWould) {
         for (std::size_t i = 0; i < stored.size(); ++i) {
             stored[i] = static_cast<std::uint8_t>(i * 37 + n);
         }
-        std::vector<Pixel> pixels(n);
+        std::vector<Pixel> pixels(n + 1);  // never empty: the routines take real rows
         UnpackBgr(stored.data(), count, pixels.data(), Alpha::kZero);
         for (const PixelLayout layout :
              {PixelLayout::kRgb, PixelLayout::kBgr, PixelLayout::kRgba, PixelLayout::kBgra}) {
