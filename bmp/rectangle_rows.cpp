@@ -30,9 +30,11 @@ RectangleRows::RectangleRows(Stream* stream, const BitmapFormat& format, std::in
         RowSpanReader rows(stream, format, first, last, topY, bottomY);
         held_ = AllocateOwned<Pixel>(static_cast<std::size_t>(count_) *
                                      static_cast<std::size_t>(rows_));
-        allocated_ = rows.Allocated() && held_ != nullptr;
+        heldCut_ = AllocateOwned<bool>(static_cast<std::size_t>(rows_));
+        allocated_ = rows.Allocated() && held_ != nullptr && heldCut_ != nullptr;
         for (std::int32_t r = 0; allocated_ && r < rows_; ++r) {
             rows.Next(held_.get() + static_cast<std::size_t>(r) * static_cast<std::size_t>(count_));
+            heldCut_[static_cast<std::size_t>(r)] = rows.LastRowCut();
         }
     }
 }
@@ -41,14 +43,18 @@ const std::uint8_t* RectangleRows::Next(Pixel* span, bool pixels) {
     const std::uint8_t* bytes = nullptr;
     if (runs_) {
         runs_->Next(span);
+        lastCut_ = runs_->LastRowCut();
     } else if (fileOrder_) {
         bytes = fileOrder_->NextBytes(span, pixels);
+        lastCut_ = fileOrder_->LastRowCut();
     } else if (held_ != nullptr) {
-        const Pixel* row = held_.get() + static_cast<std::size_t>(rows_ - 1 - given_) *
-                                             static_cast<std::size_t>(count_);
+        const auto r = static_cast<std::size_t>(rows_ - 1 - given_);
+        const Pixel* row = held_.get() + r * static_cast<std::size_t>(count_);
         std::copy(row, row + count_, span);
+        lastCut_ = heldCut_[r];
     } else {
         bytes = NextPositioned(span, pixels);
+        lastCut_ = bytes == nullptr;
     }
     ++given_;
     return bytes;

@@ -40,6 +40,10 @@ class RectangleRows {
     // read and dropped, or decoded without being held.
     void Skip(std::int32_t rows);
 
+    // The row Next gave last was cut short in the file: it holds what the reading gives
+    // the missing bytes.
+    bool LastRowCut() const { return lastCut_; }
+
   private:
     const std::uint8_t* NextPositioned(Pixel* span, bool pixels);
 
@@ -49,6 +53,7 @@ class RectangleRows {
     std::int32_t rows_;   // of the rectangle
     std::int32_t given_ = 0;
     bool allocated_ = false;
+    bool lastCut_ = false;
 
     // Top row first, positioned.
     Stream* stream_ = nullptr;
@@ -60,8 +65,9 @@ class RectangleRows {
     std::int32_t bottomY_ = 0;
     OwnedArray<std::uint8_t> bytes_;
 
-    // Top row first, from a pipe: the rectangle's rows, top row first.
+    // Top row first, from a pipe: the rectangle's rows, top row first, and which were cut.
     OwnedArray<Pixel> held_;
+    OwnedArray<bool> heldCut_;
 };
 
 }  // namespace zoro

@@ -46,6 +46,7 @@ const std::uint8_t* RowSpanReader::NextBytes(Pixel* span, bool pixels) {
     // Only the 16-bit reads decode the pixels of a row that was cut; elsewhere a row
     // counts only if every byte of it arrived, padding included.
     const bool whole = position_ >= static_cast<std::uint64_t>(++row_) * rowBytes_;
+    lastCut_ = !whole || got != span_.bytes;
     if (whole && got == span_.bytes && !lastWordRule_) {
         if (pixels) {
             unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);

@@ -45,6 +45,9 @@ class RowSpanReader {
     // Passes over the next `rows` rows, which a row after them follows.
     void Skip(std::int64_t rows);
 
+    // The row Next gave last was not in the file whole: what it holds is the reader's rule.
+    bool LastRowCut() const { return lastCut_; }
+
   private:
     bool Pass(std::uint64_t count);
     std::size_t Take(std::size_t count);
@@ -64,6 +67,7 @@ class RowSpanReader {
     std::int64_t lastRow_;
     std::uint64_t position_ = 0;  // bytes into the pixel data
     LastWord word_;
+    bool lastCut_ = false;
 };
 
 }  // namespace zoro

@@ -58,6 +58,7 @@ void RunLengthRows::Next(Pixel* span) {
         PaintWithin();
         Step();
     }
+    lastCut_ = ended_ && (y_ < next_ || (y_ == next_ && x_ < width_));
     if (next_ < top_) {
         unpacker_.Unpack(Held(next_), 0, static_cast<std::int32_t>(count_), span);
     } else {
@@ -86,6 +87,7 @@ bool RunLengthRows::Byte(std::uint8_t& byte) {
         inputEnd_ = EndOfStream(stream_) ? 0 : ReadItems(input_.get(), 1, kInputBytes, stream_);
         inputAt_ = 0;
         if (inputEnd_ == 0) {
+            ended_ = true;
             return false;
         }
     }

@@ -42,6 +42,9 @@ class RunLengthRows {
     // not held.
     void Skip(std::int64_t rows);
 
+    // The stream ended, before its end of picture, ahead of the row Next gave last.
+    bool LastRowCut() const { return lastCut_; }
+
   private:
     enum class Run { kRepeat8, kRepeat4, kCopy8, kCopy4 };
 
@@ -82,6 +85,8 @@ class RunLengthRows {
     std::int64_t x_ = 0;  // may pass the row's end
     std::int64_t y_ = 0;
     bool done_ = false;
+    bool ended_ = false;  // the stream ran out before its end of picture
+    bool lastCut_ = false;
 };
 
 }  // namespace zoro

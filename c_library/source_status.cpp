@@ -30,21 +30,16 @@ std::string Refusal(const Preamble& preamble, Reading reading) {
     return DescribeHeaderProblem(preamble.problem, info, reading).text;
 }
 
-// Whether the file ends before its pixel data does, as far as the headers tell: every
-// stored row of an uncompressed file, or the image size a run-length file gives.
+// Whether an uncompressed file ends before its last stored row does. Where a run-length
+// stream ends shows only when it is decoded.
 bool CutShort(Stream* stream, const Preamble& preamble, std::string& reason) {
     const BitmapFormat& format = preamble.format;
-    const std::uint64_t length = LengthOf(stream);
-    if (!CanSeek(stream)) {
+    if (!CanSeek(stream) || format.runLengths) {
         return false;
     }
-    std::uint64_t needed = 0;
-    if (format.runLengths) {
-        needed = preamble.header.info.biSizeImage;
-    } else {
-        needed = static_cast<std::uint64_t>(format.RowBytes()) *
-                 static_cast<std::uint64_t>(format.height);
-    }
+    const std::uint64_t length = LengthOf(stream);
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(format.RowBytes()) * static_cast<std::uint64_t>(format.height);
     const auto start = static_cast<std::uint64_t>(preamble.pixelStart);
     if (start + needed <= length) {
         return false;
@@ -63,11 +58,15 @@ std::string Quoted(const char* path) {
 
 std::string SystemReason(int number) {
 #if defined(_WIN32)
-    char text[256] = {};
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(number), 0, text, sizeof text, nullptr);
-    std::string reason(text, length);
+    // The system's words come in UTF-16 and go out in UTF-8, as every reason does.
+    wchar_t wide[256] = {};
+    const DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, static_cast<DWORD>(number), 0, wide, 256, nullptr);
+    char text[1024] = {};
+    const int length = units == 0 ? 0
+                                  : WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(units),
+                                                        text, sizeof text, nullptr, nullptr);
+    std::string reason(text, static_cast<std::size_t>(length > 0 ? length : 0));
     while (!reason.empty() &&
            (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
         reason.pop_back();

@@ -11,9 +11,11 @@
 namespace zoro {
 
 struct SourceStatus {
-    zoro_status status = ZORO_OK;  // ZORO_OK, ZORO_CUT_SHORT or why it cannot be read
-    std::string reason;            // empty for ZORO_OK
-    Preamble preamble;             // as the reading read it
+    // ZORO_OK, ZORO_CUT_SHORT (an uncompressed file shorter than its rows) or why it cannot
+    // be read.
+    zoro_status status = ZORO_OK;
+    std::string reason;  // empty for ZORO_OK
+    Preamble preamble;   // as the reading read it
 };
 
 // Examines `path` by the rules of `reading`.

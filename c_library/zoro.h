@@ -3,9 +3,9 @@
  * Crops of BMP files to 24-bit BMP files, regions read into the caller's memory, many
  * rectangles served in one pass over the source, and tile grids. Every call returns a
  * zoro_status: ZORO_OK, a warning above it (the work was done) or a failure below it
- * (no destination was touched by the failing request). zoro_status_text names each; where
- * the caller gives a `reason` buffer in the options, the call writes there why, in words,
- * with the system's own reason for a file it cannot read or write.
+ * (no file of the failing request was touched; caller memory may hold part of a region).
+ * zoro_status_text names each; where the caller gives a `reason` buffer in the options, the call
+ * writes there why, in words, with the system's own reason for a file it cannot read or write.
  *
  * Paths are UTF-8 (on POSIX systems, any bytes the file system takes); the functions
  * ending in _w take UTF-16 paths, for hosts whose strings are UTF-16 (Windows, C#). Calls on
@@ -44,8 +44,9 @@ extern "C" {
 
 typedef enum zoro_status {
     /* Warnings: the work was done. */
-    ZORO_CUT_SHORT = 1, /* the source ends before its pixel data does; the missing rows
-                           are what the reading gives them (white, or entry 0 of the
+    ZORO_CUT_SHORT = 1, /* the source ends before its pixel data does (run-length data:
+                           before rows the rectangle takes, which decoding shows); missing
+                           rows are what the reading gives them (white, or entry 0 of the
                            colour table for run-length data) */
     ZORO_OK = 0,
     /* Failures. */
@@ -55,8 +56,8 @@ typedef enum zoro_status {
     ZORO_CANNOT_READ = -3,      /* the source exists but cannot be read: a folder, no access */
     ZORO_NOT_BMP = -4,          /* it does not begin with "BM" */
     ZORO_UNSUPPORTED = -5,      /* a variant the reading does not take; the reason says which */
-    ZORO_SOURCE_CUT = -6,       /* the source ends inside its headers, or before its pixel
-                                   data ends and the options ask that to fail */
+    ZORO_SOURCE_CUT = -6,       /* the source ends inside its headers, or is cut short and
+                                   the options ask that to fail */
     ZORO_OVER_LIMIT = -7,       /* the output limit of the options is passed */
     ZORO_CANNOT_WRITE = -8,     /* a destination cannot be written; the reason says why */
     ZORO_CANCELLED = -9,        /* the progress callback asked to stop */
@@ -80,7 +81,9 @@ typedef enum zoro_edges {
    header are C enums, the size of an int on every platform the library is built for. */
 typedef struct zoro_options {
     zoro_reading reading;
-    int fail_on_cut;    /* non-zero: a source cut short fails (ZORO_SOURCE_CUT), untouched */
+    int fail_on_cut;    /* non-zero: a source cut short fails (ZORO_SOURCE_CUT) with nothing
+                           written; for run-length data, each request that takes rows past
+                           the stream's end fails, its file untouched */
     int64_t max_pixels; /* the most output pixels over all requests; 0 for no limit */
     int64_t max_bytes;  /* the most output bytes over all requests; 0 for no limit */
     /* Called as the source's rows are read, with those done and their total; a non-zero
@@ -102,7 +105,8 @@ typedef struct zoro_info {
     int top_down;              /* rows stored top row first */
     uint32_t compression;      /* biCompression: 0 none, 1 RLE8, 2 RLE4, 3 bit fields, ... */
     uint32_t header_size;      /* the info header's size in bytes */
-    zoro_status full;          /* ZORO_OK or ZORO_CUT_SHORT when the full reading takes it */
+    zoro_status full;          /* ZORO_OK, or ZORO_CUT_SHORT for a file that ends before its
+                                  pixel data does, when the full reading takes it */
     zoro_status contract;      /* the same for the contract's reading */
     char full_reason[128];     /* why the full reading does not take it, or is cut short */
     char contract_reason[128]; /* the same for the contract's reading */

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -48,12 +49,26 @@ bool Progress(void* context, std::int64_t done, std::int64_t total) {
     return options->progress(options->context, done, total) == 0;
 }
 
-// A request's status and, for a failure, its reason.
-zoro_status StatusOf(const zoro_request& request, const RegionOutcome& outcome, zoro_status source,
-                     std::string& reason) {
+// A request's status and, for anything but ZORO_OK, its reason. `source` is what was known
+// of the source before the pass.
+zoro_status StatusOf(const char* path, const SourceStatus& source, const zoro_request& request,
+                     const RegionOutcome& outcome, std::string& reason) {
     switch (outcome.status) {
         case RegionStatus::kDone:
-            return source;
+            if (source.status == ZORO_CUT_SHORT) {
+                reason = source.reason;
+                return ZORO_CUT_SHORT;
+            }
+            if (outcome.cut) {
+                reason = Quoted(path) +
+                         " ends before rows the rectangle takes; they are what "
+                         "the reading gives missing bytes";
+                return ZORO_CUT_SHORT;
+            }
+            return ZORO_OK;
+        case RegionStatus::kSourceCut:
+            reason = Quoted(path) + " ends before rows the rectangle needs";
+            return ZORO_SOURCE_CUT;
         case RegionStatus::kInvalid:
             reason =
                 "the rectangle is below 1 x 1 or beyond the pixel limit, its memory is too "
@@ -109,7 +124,10 @@ RegionRequest RequestOf(const zoro_request& r) {
     return request;
 }
 
-// Serves `count` requests in one pass; the first failure, else the source's warning or OK.
+// Serves `count` requests in one pass; the first failure, else the first warning, else OK.
+// An uncompressed source shows by its length whether it is cut short, before anything is
+// written; a run-length stream shows where it ends only as the pass decodes it, so there
+// the rows each request takes decide.
 zoro_status Serve(const char* path, const zoro_request* requests, std::size_t count,
                   zoro_status* statuses, RegionOutcome* outcomes, const zoro_options& options) {
     SourceStatus source = ExamineSource(path, ReadingOf(options));
@@ -136,20 +154,22 @@ zoro_status Serve(const char* path, const zoro_request* requests, std::size_t co
     regionOptions.reading = ReadingOf(options);
     regionOptions.maxPixels = options.max_pixels > 0 ? options.max_pixels : -1;
     regionOptions.maxBytes = options.max_bytes > 0 ? options.max_bytes : -1;
+    regionOptions.failOnCut = options.fail_on_cut != 0;
     if (options.progress != nullptr) {
         regionOptions.progress = Progress;
         regionOptions.context = const_cast<zoro_options*>(&options);
     }
     CutRegions(path, engine.data(), outcomes, count, regionOptions);
-    zoro_status first = source.status;
-    std::string reason = source.reason;
+    zoro_status first = ZORO_OK;
+    std::string reason;
     for (std::size_t i = 0; i < count; ++i) {
         std::string why;
-        const zoro_status status = StatusOf(requests[i], outcomes[i], source.status, why);
+        const zoro_status status = StatusOf(path, source, requests[i], outcomes[i], why);
         if (statuses != nullptr) {
             statuses[i] = status;
         }
-        if (status < ZORO_OK && first >= ZORO_OK) {
+        // A failure outranks a warning, and the first of each is told.
+        if (status != ZORO_OK && first >= ZORO_OK && (status < ZORO_OK || first == ZORO_OK)) {
             first = status;
             reason = count > 1 ? "request " + std::to_string(i + 1) + ": " + why : why;
         }
@@ -164,7 +184,7 @@ bool PictureSize(const char* path, const zoro_options& options, std::int32_t& wi
     if (source.status == ZORO_CUT_SHORT && options.fail_on_cut != 0) {
         source.status = ZORO_SOURCE_CUT;
     }
-    status = Report(options, source.status, source.reason);
+    status = source.status < ZORO_OK ? Report(options, source.status, source.reason) : ZORO_OK;
     width = source.preamble.format.width;
     height = source.preamble.format.height;
     return source.status >= ZORO_OK;
@@ -186,6 +206,12 @@ zoro_status Tile(const char* source, const char* folder, std::int32_t tileWidth,
     zoro_status status = ZORO_OK;
     if (!PictureSize(source, options, width, height, status)) {
         return status;
+    }
+    if (TileCount(width, tileWidth, tileWidth - overlap) *
+            TileCount(height, tileHeight, tileHeight - overlap) >
+        kMaxTiles) {
+        return Report(options, ZORO_INVALID_ARGUMENT,
+                      "the grid has more than " + std::to_string(kMaxTiles) + " tiles");
     }
     std::error_code error;
     const std::filesystem::path where = std::filesystem::u8path(folder);
@@ -247,10 +273,29 @@ zoro_status Guarded(const zoro_options* options, Call call) noexcept {
     } catch (const std::bad_alloc&) {
         Tell(OptionsOf(options), "out of memory");
         return ZORO_NO_MEMORY;
+    } catch (const std::exception& error) {
+        // A name the system's path type refuses, such as a folder that is not UTF-8 on
+        // Windows.
+        Tell(OptionsOf(options), error.what());
+        return ZORO_INVALID_ARGUMENT;
     } catch (...) {
-        Tell(OptionsOf(options), "out of memory");
-        return ZORO_NO_MEMORY;
+        Tell(OptionsOf(options), "an unknown failure");
+        return ZORO_INVALID_ARGUMENT;
     }
+}
+
+// Whether a run-length stream ends before it settles the picture's top row, which only
+// decoding it shows: the top-left pixel is read, the last the stream gives.
+bool RunsCutShort(const char* path) {
+    std::uint8_t pixel[4];
+    RegionRequest probe;
+    probe.width = 1;
+    probe.height = 1;
+    probe.pixels = pixel;
+    probe.stride = sizeof pixel;
+    RegionOutcome outcome;
+    CutRegions(path, &probe, &outcome, 1, RegionOptions{});
+    return outcome.cut;
 }
 
 zoro_status InfoOf(const char* path, zoro_info* info, const zoro_options& options) {
@@ -258,7 +303,11 @@ zoro_status InfoOf(const char* path, zoro_info* info, const zoro_options& option
         return Report(options, ZORO_INVALID_ARGUMENT, "no place for the information");
     }
     *info = zoro_info{};
-    const SourceStatus full = ExamineSource(path, Reading::kFull);
+    SourceStatus full = ExamineSource(path, Reading::kFull);
+    if (full.status == ZORO_OK && full.preamble.format.runLengths && RunsCutShort(path)) {
+        full.status = ZORO_CUT_SHORT;
+        full.reason = Quoted(path) + " ends before its run-length data does";
+    }
     if (full.status < ZORO_OK && full.status != ZORO_UNSUPPORTED) {
         return Report(options, full.status, full.reason);
     }
@@ -285,6 +334,12 @@ zoro_status ReadRegion(const char* source, std::int32_t width, std::int32_t heig
                        std::int32_t left, std::int32_t top, zoro_layout layout, zoro_edges edges,
                        std::uint8_t* pixels, std::ptrdiff_t stride, std::int32_t* madeWidth,
                        std::int32_t* madeHeight, const zoro_options& options) {
+    if (madeWidth != nullptr) {
+        *madeWidth = 0;
+    }
+    if (madeHeight != nullptr) {
+        *madeHeight = 0;
+    }
     zoro_request request = RequestAt(width, height, left, top);
     request.edges = edges;
     request.pixels = pixels;

@@ -136,8 +136,10 @@ bool Pass(const char* path, std::vector<RegionPlan*>& plans, const RegionOptions
             } else {
                 span[0] = kWhite;
             }
+            const bool cut = source.readable && rows.LastRowCut();
             for (RegionPlan* plan : plans) {
-                plan->TakeRow(y, span.get(), firstX, stored24 ? bytes : nullptr);
+                plan->TakeRow(y, span.get(), firstX, stored24 ? bytes : nullptr, cut,
+                              options.failOnCut);
             }
             if (options.progress != nullptr &&
                 !options.progress(options.context, lastY - y + 1, lastY - firstY + 1)) {

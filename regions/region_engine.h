@@ -29,6 +29,9 @@ struct RegionOptions {
     std::int64_t maxBytes = -1;
     // BMPCrop's rule: a source that cannot be read is one white pixel.
     bool whiteForUnreadable = false;
+    // A request that needs a row the source holds cut short fails (kSourceCut), its file
+    // untouched, instead of taking what the reading gives.
+    bool failOnCut = false;
 };
 
 // Serves `count` requests of `source`, each outcome beside its request. True when every

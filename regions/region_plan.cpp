@@ -1,6 +1,7 @@
 #include "regions/region_plan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bmp/bmp_writer.h"
@@ -26,8 +27,10 @@ RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome) noe
     const bool sized =
         r.width >= 1 && r.height >= 1 && std::int64_t{r.width} * r.height <= kMaxPixelCount;
     const bool memory = r.path == nullptr;
-    const bool room = !memory || (r.pixels != nullptr &&
-                                  r.stride >= BytesPerPixel(r.layout) * std::int64_t{r.width});
+    // The caller's rows must fit, and so must their sum, in 64 bits.
+    const bool room = !memory || (r.pixels != nullptr && sized &&
+                                  r.stride >= BytesPerPixel(r.layout) * std::int64_t{r.width} &&
+                                  r.stride <= INT64_MAX / r.height);
     if (!sized || !room || (!memory && r.edges == EdgeRule::kZeros)) {
         outcome.status = RegionStatus::kInvalid;
     }
@@ -104,10 +107,15 @@ std::int32_t RegionPlan::SourceRow(std::int32_t j) const {
 }
 
 void RegionPlan::TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX,
-                         const std::uint8_t* bytes) noexcept {
+                         const std::uint8_t* bytes, bool cut, bool failOnCut) noexcept {
     if (outcome_->status != RegionStatus::kPending || y < firstY_ || y > lastY_) {
         return;
     }
+    if (cut && failOnCut) {
+        Fail(RegionStatus::kSourceCut);
+        return;
+    }
+    outcome_->cut = outcome_->cut || cut;
     for (; next_ >= 0; --next_) {
         const std::int32_t from = SourceRow(next_);
         if (from >= 0 && from != y) {

@@ -39,9 +39,10 @@ class RegionPlan {
 
     // Picture row `y` has arrived, columns from `spanX` on in `span`, or, when `bytes` is
     // given, as those 24-bit stored bytes: every output row made from it is made. Rows
-    // arrive bottom first.
-    void TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX,
-                 const std::uint8_t* bytes) noexcept;
+    // arrive bottom first. A row `cut` short in the source is noted, or with `failOnCut`
+    // fails the request.
+    void TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes,
+                 bool cut, bool failOnCut) noexcept;
 
     // The pass is over: a complete request is done, its file put in place; any other was
     // cancelled or failed, its file untouched.

@@ -47,6 +47,7 @@ enum class RegionStatus {
     kOverLimit,      // the output limit is passed with this request
     kCancelled,      // the progress callback stopped the pass first; a file is untouched
     kFailed,         // the destination could not be written: see `error`; a file is untouched
+    kSourceCut,      // a row it needs is cut short in the source, and cuts were to fail
 };
 
 struct RegionOutcome {
@@ -55,6 +56,7 @@ struct RegionOutcome {
     HeaderProblem problem = HeaderProblem::kNone;  // kSourceRefused: the header's rule, if any
     std::int32_t width = 0;                        // of what was made: a cut one is smaller
     std::int32_t height = 0;
+    bool cut = false;  // a row it took was cut short in the source: the reading filled it
 };
 
 }  // namespace zoro

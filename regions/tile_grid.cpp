@@ -5,6 +5,13 @@
 
 namespace zoro {
 
+std::int64_t TileCount(std::int32_t extent, std::int32_t size, std::int32_t step) {
+    if (extent <= size) {
+        return 1;
+    }
+    return 1 + (std::int64_t{extent} - size + step - 1) / step;
+}
+
 std::vector<std::int32_t> TileStarts(std::int32_t extent, std::int32_t size, std::int32_t step) {
     std::vector<std::int32_t> starts;
     for (std::int64_t at = 0;; at += step) {

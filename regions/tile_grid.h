@@ -7,6 +7,13 @@
 
 namespace zoro {
 
+// The most tiles a grid may have: each is a file, and each is held as a request until the
+// pass is done.
+constexpr std::int64_t kMaxTiles = std::int64_t{1} << 20;
+
+// How many tiles of `size`, `step` apart, a side of `extent` pixels takes.
+std::int64_t TileCount(std::int32_t extent, std::int32_t size, std::int32_t step);
+
 // The places where tiles of `size`, `step` apart, start along a side of `extent` pixels:
 // from 0 until one reaches the end.
 std::vector<std::int32_t> TileStarts(std::int32_t extent, std::int32_t size, std::int32_t step);

@@ -50,6 +50,12 @@ int RunTile(const ParsedArguments& arguments) {
     const bool full = reading == Reading::kFull;
     const std::int32_t pictureWidth = full ? headers.full.format.width : headers.info.biWidth;
     const std::int32_t pictureHeight = full ? headers.full.format.height : headers.info.biHeight;
+    if (TileCount(pictureWidth, width, width - overlap) *
+            TileCount(pictureHeight, height, height - overlap) >
+        kMaxTiles) {
+        return ReportUsageError(kName, "the grid has more than " + std::to_string(kMaxTiles) +
+                                           " tiles; choose larger ones");
+    }
     std::vector<RegionJob> jobs;
     const std::vector<std::int32_t> columns = TileStarts(pictureWidth, width, width - overlap);
     const std::vector<std::int32_t> rows = TileStarts(pictureHeight, height, height - overlap);

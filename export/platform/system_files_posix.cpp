@@ -31,8 +31,9 @@ Handle OpenForReading(const char* path) {
         return kNoHandle;
     }
     struct stat info;
-    if (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int number = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    const bool known = ::fstat(handle, &info) == 0;
+    if (!known || S_ISDIR(info.st_mode)) {
+        const int number = known ? EISDIR : errno;
         ::close(handle);
         errno = number;  // why it was refused, for the caller to report
         return kNoHandle;

@@ -149,6 +149,70 @@ TEST_F(CLibrary, ACutSourceWarnsOrFailsAsAsked) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A run-length stream shows where it ends only as it is decoded: a request is cut short
+// when it takes rows past the end, and with fail_on_cut those requests fail alone.
+TEST_F(CLibrary, ARunLengthStreamIsCutShortForTheRowsPastItsEnd) {
+    const Bytes complete = RunLengthFile(8, 4, 2, Bytes{4, 1, 0, 0, 4, 2, 0, 1});
+    Bytes misSized = complete;
+    misSized[34] = 100;  // an image size the stream does not have, which nothing reads
+    Bytes cut = complete;
+    cut.resize(cut.size() - 4);  // the top row's run and the end of picture
+    const struct {
+        const char* name;
+        Bytes bytes;
+        zoro_status whole, bottomRow, info;
+    } cases[] = {
+        {"complete", complete, ZORO_OK, ZORO_OK, ZORO_OK},
+        {"image size wrong", misSized, ZORO_OK, ZORO_OK, ZORO_OK},
+        {"cut", cut, ZORO_CUT_SHORT, ZORO_OK, ZORO_CUT_SHORT},
+    };
+    const std::string source = dir_.File("rle.bmp");
+    const std::string out = dir_.File("out.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(source, c.bytes);
+        options_.fail_on_cut = 0;
+        EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 2, 0, 0, &options_), c.whole);
+        EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 1, 0, 1, &options_), c.bottomRow);
+        zoro_info info;
+        ASSERT_EQ(zoro_info_of(source.c_str(), &info, nullptr), ZORO_OK);
+        EXPECT_EQ(info.full, c.info);
+        options_.fail_on_cut = 1;
+        std::filesystem::remove(out);
+        const zoro_status failing = c.whole == ZORO_OK ? ZORO_OK : ZORO_SOURCE_CUT;
+        EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 2, 0, 0, &options_), failing);
+        EXPECT_EQ(std::filesystem::exists(out), failing == ZORO_OK);
+    }
+}
+
+// Sizes that would overflow or exhaust memory are refused before anything is written.
+TEST_F(CLibrary, HostileSizesAreRefused) {
+    const std::string source = Painted(24);
+    std::uint8_t pixels[16];
+    std::int32_t width = 7, height = 7;
+    EXPECT_EQ(zoro_read_region(source.c_str(), 2, 2, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS, pixels,
+                               PTRDIFF_MAX, &width, &height, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    width = 7;
+    EXPECT_EQ(zoro_read_region(source.c_str(), 2, 2, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS, nullptr, 6,
+                               &width, nullptr, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_EQ(width, 0);
+    // Declared 4096 x 4096 with no pixels: a grid of 1 x 1 tiles would be 16M files.
+    BmpHeaders headers;
+    headers.width = 4096;
+    headers.height = 4096;
+    const std::string large = dir_.File("large.bmp");
+    WriteBytes(large, headers.ToBytes());
+    const std::string folder = dir_.File("tiles");
+    EXPECT_EQ(zoro_tile(large.c_str(), folder.c_str(), 1, 1, 0, 0, nullptr, nullptr, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_NE(Reason().find("more than"), std::string::npos) << Reason();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST_F(CLibrary, ManyRequestsEachHaveTheirStatus) {
     const std::string source = Painted(8);
     const std::string good = dir_.File("good.bmp");
