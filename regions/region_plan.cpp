@@ -27,10 +27,10 @@ RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome) noe
     const bool sized =
         r.width >= 1 && r.height >= 1 && std::int64_t{r.width} * r.height <= kMaxPixelCount;
     const bool memory = r.path == nullptr;
-    // The caller's rows must fit, and so must their sum, in 64 bits.
+    // The caller's rows must fit, and so must their sum, in the address space.
     const bool room = !memory || (r.pixels != nullptr && sized &&
                                   r.stride >= BytesPerPixel(r.layout) * std::int64_t{r.width} &&
-                                  r.stride <= INT64_MAX / r.height);
+                                  r.stride <= std::int64_t{PTRDIFF_MAX} / r.height);
     if (!sized || !room || (!memory && r.edges == EdgeRule::kZeros)) {
         outcome.status = RegionStatus::kInvalid;
     }
