@@ -2,10 +2,9 @@
 
 #include "export/platform/byte_order.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#ifdef ZORO_BYTE_SHUFFLE
 #include <cpuid.h>
 #include <immintrin.h>
-#define ZORO_BYTE_SHUFFLE 1
 #endif
 
 namespace zoro {

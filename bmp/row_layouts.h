@@ -18,9 +18,14 @@
 #include "image/bitmap_image.h"
 #include "image/nearest_colour.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZORO_BYTE_SHUFFLE 1
+#endif
+
 namespace zoro {
 
-// The one CPU check behind the byte shuffles: an x86 processor with SSSE3.
+// The one CPU check behind the byte shuffles: an x86 processor with SSSE3. Where
+// ZORO_BYTE_SHUFFLE is not defined the shuffles are not built and it is false.
 bool ByteShuffle() noexcept;
 
 // ---- 24 bits ----

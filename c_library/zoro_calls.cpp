@@ -124,16 +124,22 @@ RegionRequest RequestOf(const zoro_request& r) {
     return request;
 }
 
+// The source by the options' reading; a source cut short fails when the options ask it to.
+SourceStatus Examine(const char* path, const zoro_options& options) {
+    SourceStatus source = ExamineSource(path, ReadingOf(options));
+    if (source.status == ZORO_CUT_SHORT && options.fail_on_cut != 0) {
+        source.status = ZORO_SOURCE_CUT;
+    }
+    return source;
+}
+
 // Serves `count` requests in one pass; the first failure, else the first warning, else OK.
 // An uncompressed source shows by its length whether it is cut short, before anything is
 // written; a run-length stream shows where it ends only as the pass decodes it, so there
 // the rows each request takes decide.
 zoro_status Serve(const char* path, const zoro_request* requests, std::size_t count,
                   zoro_status* statuses, RegionOutcome* outcomes, const zoro_options& options) {
-    SourceStatus source = ExamineSource(path, ReadingOf(options));
-    if (source.status == ZORO_CUT_SHORT && options.fail_on_cut != 0) {
-        source.status = ZORO_SOURCE_CUT;
-    }
+    const SourceStatus source = Examine(path, options);
     if (source.status < ZORO_OK || requests == nullptr) {
         const zoro_status status = requests == nullptr ? ZORO_INVALID_ARGUMENT : source.status;
         for (std::size_t i = 0; statuses != nullptr && i < count; ++i) {
@@ -180,10 +186,7 @@ zoro_status Serve(const char* path, const zoro_request* requests, std::size_t co
 // The picture's size as the reading reads it.
 bool PictureSize(const char* path, const zoro_options& options, std::int32_t& width,
                  std::int32_t& height, zoro_status& status) {
-    SourceStatus source = ExamineSource(path, ReadingOf(options));
-    if (source.status == ZORO_CUT_SHORT && options.fail_on_cut != 0) {
-        source.status = ZORO_SOURCE_CUT;
-    }
+    const SourceStatus source = Examine(path, options);
     status = source.status < ZORO_OK ? Report(options, source.status, source.reason) : ZORO_OK;
     width = source.preamble.format.width;
     height = source.preamble.format.height;
@@ -207,11 +210,14 @@ zoro_status Tile(const char* source, const char* folder, std::int32_t tileWidth,
     if (!PictureSize(source, options, width, height, status)) {
         return status;
     }
-    if (TileCount(width, tileWidth, tileWidth - overlap) *
-            TileCount(height, tileHeight, tileHeight - overlap) >
-        kMaxTiles) {
+    std::vector<TilePlace> grid;
+    const GridProblem problem = LayTiles(width, height, tileWidth, tileHeight, overlap,
+                                         pattern != nullptr ? pattern : kTileNamePattern, grid);
+    if (problem != GridProblem::kNone) {
         return Report(options, ZORO_INVALID_ARGUMENT,
-                      "the grid has more than " + std::to_string(kMaxTiles) + " tiles");
+                      problem == GridProblem::kTooMany
+                          ? "the grid has more than " + std::to_string(kMaxTiles) + " tiles"
+                          : "the name pattern gives two tiles the same name");
     }
     std::error_code error;
     const std::filesystem::path where = std::filesystem::u8path(folder);
@@ -219,25 +225,13 @@ zoro_status Tile(const char* source, const char* folder, std::int32_t tileWidth,
     if (error || !std::filesystem::is_directory(where)) {
         return Report(options, ZORO_CANNOT_WRITE, "cannot make the folder: " + error.message());
     }
-    const std::vector<std::int32_t> columns = TileStarts(width, tileWidth, tileWidth - overlap);
-    const std::vector<std::int32_t> rows = TileStarts(height, tileHeight, tileHeight - overlap);
     std::vector<std::string> names;
     std::vector<zoro_request> requests;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        for (std::size_t column = 0; column < columns.size(); ++column) {
-            names.push_back(std::string(folder) + "/" +
-                            TileName(pattern != nullptr ? pattern : kTileNamePattern,
-                                     static_cast<std::int64_t>(row),
-                                     static_cast<std::int64_t>(column), columns[column],
-                                     rows[row]));
-            zoro_request request = RequestAt(tileWidth, tileHeight, columns[column], rows[row]);
-            request.edges = pad != 0 ? ZORO_EDGES_REPEAT : ZORO_EDGES_CUT;
-            requests.push_back(request);
-        }
-    }
-    if (!NamesDistinct(names)) {
-        return Report(options, ZORO_INVALID_ARGUMENT,
-                      "the name pattern gives two tiles the same name");
+    for (const TilePlace& tile : grid) {
+        names.push_back(std::string(folder) + "/" + tile.name);
+        zoro_request request = RequestAt(tileWidth, tileHeight, tile.left, tile.top);
+        request.edges = pad != 0 ? ZORO_EDGES_REPEAT : ZORO_EDGES_CUT;
+        requests.push_back(request);
     }
     for (std::size_t i = 0; i < requests.size(); ++i) {
         requests[i].path = names[i].c_str();

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <immintrin.h>
-#define ZORO_BYTE_SHUFFLE 1
-#endif
-
 #include "bmp/row_layouts.h"
+
+#ifdef ZORO_BYTE_SHUFFLE
+#include <immintrin.h>
+#endif
 
 namespace zoro {
 

@@ -168,46 +168,26 @@ std::pair<std::int32_t, std::int32_t> RegionPlan::InsideColumns() const {
     return {first, end};
 }
 
-// An output row of a file straight from the source's 24-bit bytes: the columns inside the
-// picture copied, those outside repeating its edge pixels.
-void RegionPlan::CopyBytes(const std::uint8_t* bytes, std::int32_t spanX, std::uint8_t* row) const {
-    const auto [inFirst, inEnd] = InsideColumns();
-    if (inFirst < inEnd) {
-        std::memcpy(row + 3 * std::int64_t{inFirst},
-                    bytes + 3 * (std::int64_t{originX_} + inFirst - spanX),
-                    3 * static_cast<std::size_t>(inEnd - inFirst));
-    }
-    const std::uint8_t* left = bytes + 3 * (std::int64_t{firstX_} - spanX);
-    const std::uint8_t* right = bytes + 3 * (std::int64_t{lastX_} - spanX);
-    for (std::int32_t x = 0; x < inFirst; ++x) {
-        std::memcpy(row + 3 * std::int64_t{x}, left, 3);
-    }
-    for (std::int32_t x = std::max(inEnd, inFirst); x < width_; ++x) {
-        std::memcpy(row + 3 * std::int64_t{x}, right, 3);
-    }
-}
-
-// An output row in memory straight from the source's 24-bit bytes: the columns inside the
-// picture packed, those outside zeros or its edge pixels.
-void RegionPlan::PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX) const {
-    const RegionRequest& r = *request_;
-    const std::int64_t size = BytesPerPixel(r.layout);
-    std::uint8_t* out = r.pixels + next_ * r.stride;
+// An output row straight from the source's 24-bit bytes, into `out` in `layout` (a file's
+// rows are BGR): the columns inside the picture packed, those outside its edge pixels.
+void RegionPlan::PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX, PixelLayout layout,
+                               std::uint8_t* out) const {
+    const std::int64_t size = BytesPerPixel(layout);
     const auto [inFirst, inEnd] = InsideColumns();
     if (inFirst < inEnd) {
         PackStoredBgr(bytes + 3 * (std::int64_t{originX_} + inFirst - spanX), inEnd - inFirst,
-                      r.layout, out + size * inFirst);
+                      layout, out + size * inFirst);
     }
-    if (r.edges != EdgeRule::kRepeat) {
+    if (request_->edges != EdgeRule::kRepeat) {
         return;  // zeros were laid down at the start; a cut row has no columns outside
     }
     const std::uint8_t* left = bytes + 3 * (std::int64_t{firstX_} - spanX);
     const std::uint8_t* right = bytes + 3 * (std::int64_t{lastX_} - spanX);
     for (std::int32_t x = 0; x < inFirst; ++x) {
-        PackStoredBgr(left, 1, r.layout, out + size * x);
+        PackStoredBgr(left, 1, layout, out + size * x);
     }
     for (std::int32_t x = std::max(inEnd, inFirst); x < width_; ++x) {
-        PackStoredBgr(right, 1, r.layout, out + size * x);
+        PackStoredBgr(right, 1, layout, out + size * x);
     }
 }
 
@@ -217,19 +197,19 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
     if (ToFile() && !writer_ && !Start()) {
         return;
     }
+    const RegionRequest& r = *request_;
     if (bytes != nullptr && ToFile()) {
         std::uint8_t* out = FileRow();
         if (out != nullptr) {
-            CopyBytes(bytes, spanX, out);
+            PackStoredRow(bytes, spanX, PixelLayout::kBgr, out);
             RowWritten();
         }
         return;
     }
     if (bytes != nullptr) {
-        PackStoredRow(bytes, spanX);
+        PackStoredRow(bytes, spanX, r.layout, r.pixels + next_ * r.stride);
         return;
     }
-    const RegionRequest& r = *request_;
     // A row wholly inside the picture is the span's own pixels; others are made in row_.
     const auto [inFirst, inEnd] = InsideColumns();
     const Pixel* row = inFirst < inEnd ? span + (std::int64_t{originX_} + inFirst - spanX) : span;

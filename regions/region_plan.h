@@ -59,8 +59,8 @@ class RegionPlan {
     std::int32_t SourceRow(std::int32_t j) const;
     bool Start() noexcept;
     void MakeRow(const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes) noexcept;
-    void CopyBytes(const std::uint8_t* bytes, std::int32_t spanX, std::uint8_t* row) const;
-    void PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX) const;
+    void PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX, PixelLayout layout,
+                       std::uint8_t* out) const;
     std::pair<std::int32_t, std::int32_t> InsideColumns() const;
     std::uint8_t* FileRow() noexcept;
     void RowWritten() noexcept;

@@ -5,6 +5,9 @@
 
 namespace zoro {
 
+namespace {
+
+// How many tiles of `size`, `step` apart, a side of `extent` pixels takes.
 std::int64_t TileCount(std::int32_t extent, std::int32_t size, std::int32_t step) {
     if (extent <= size) {
         return 1;
@@ -12,6 +15,7 @@ std::int64_t TileCount(std::int32_t extent, std::int32_t size, std::int32_t step
     return 1 + (std::int64_t{extent} - size + step - 1) / step;
 }
 
+// The places where those tiles start: from 0 until one reaches the end.
 std::vector<std::int32_t> TileStarts(std::int32_t extent, std::int32_t size, std::int32_t step) {
     std::vector<std::int32_t> starts;
     for (std::int64_t at = 0;; at += step) {
@@ -34,9 +38,43 @@ std::string TileName(std::string pattern, std::int64_t row, std::int64_t column,
     return pattern;
 }
 
-bool NamesDistinct(std::vector<std::string> names) {
+bool NamesDistinct(const std::vector<TilePlace>& tiles) {
+    std::vector<std::string> names;
+    names.reserve(tiles.size());
+    for (const TilePlace& tile : tiles) {
+        names.push_back(tile.name);
+    }
     std::sort(names.begin(), names.end());
     return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
+}  // namespace
+
+GridProblem LayTiles(std::int32_t pictureWidth, std::int32_t pictureHeight, std::int32_t width,
+                     std::int32_t height, std::int32_t overlap, const std::string& pattern,
+                     std::vector<TilePlace>& tiles) {
+    tiles.clear();
+    // Counted before anything is listed, so that a hostile grid costs nothing.
+    if (TileCount(pictureWidth, width, width - overlap) *
+            TileCount(pictureHeight, height, height - overlap) >
+        kMaxTiles) {
+        return GridProblem::kTooMany;
+    }
+    const std::vector<std::int32_t> columns = TileStarts(pictureWidth, width, width - overlap);
+    const std::vector<std::int32_t> rows = TileStarts(pictureHeight, height, height - overlap);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            tiles.push_back(
+                {columns[column], rows[row],
+                 TileName(pattern, static_cast<std::int64_t>(row),
+                          static_cast<std::int64_t>(column), columns[column], rows[row])});
+        }
+    }
+    if (!NamesDistinct(tiles)) {
+        tiles.clear();
+        return GridProblem::kSameNames;
+    }
+    return GridProblem::kNone;
 }
 
 }  // namespace zoro

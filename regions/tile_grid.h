@@ -1,4 +1,4 @@
-// A grid of tiles over a picture: where the tiles start along each side, and their names.
+// A grid of tiles over a picture: where each tile starts and what its file is named.
 #pragma once
 
 #include <cstdint>
@@ -11,22 +11,27 @@ namespace zoro {
 // pass is done.
 constexpr std::int64_t kMaxTiles = std::int64_t{1} << 20;
 
-// How many tiles of `size`, `step` apart, a side of `extent` pixels takes.
-std::int64_t TileCount(std::int32_t extent, std::int32_t size, std::int32_t step);
-
-// The places where tiles of `size`, `step` apart, start along a side of `extent` pixels:
-// from 0 until one reaches the end.
-std::vector<std::int32_t> TileStarts(std::int32_t extent, std::int32_t size, std::int32_t step);
-
-// `pattern` with {row}, {column}, {left} and {top} replaced.
-std::string TileName(std::string pattern, std::int64_t row, std::int64_t column, std::int32_t left,
-                     std::int32_t top);
-
-// True when no two of `names` are the same: a pattern without the fields that tell its
-// tiles apart would have them written over each other within one pass.
-bool NamesDistinct(std::vector<std::string> names);
-
 // The name a tile gets when no pattern is given.
 constexpr const char* kTileNamePattern = "tile-{row}-{column}.bmp";
+
+struct TilePlace {
+    std::int32_t left;
+    std::int32_t top;
+    std::string name;
+};
+
+enum class GridProblem {
+    kNone,
+    kTooMany,    // more than kMaxTiles
+    kSameNames,  // the pattern gives two tiles one name, which one pass would write twice
+};
+
+// Tiles of `width` x `height`, neighbours sharing `overlap` columns and rows, from the
+// top-left corner of a picture of `pictureWidth` x `pictureHeight` until they reach its
+// edges, left to right and top to bottom; each named by `pattern` with {row}, {column},
+// {left} and {top} replaced. Nothing is laid out when there is a problem.
+GridProblem LayTiles(std::int32_t pictureWidth, std::int32_t pictureHeight, std::int32_t width,
+                     std::int32_t height, std::int32_t overlap, const std::string& pattern,
+                     std::vector<TilePlace>& tiles);
 
 }  // namespace zoro

@@ -50,38 +50,28 @@ int RunTile(const ParsedArguments& arguments) {
     const bool full = reading == Reading::kFull;
     const std::int32_t pictureWidth = full ? headers.full.format.width : headers.info.biWidth;
     const std::int32_t pictureHeight = full ? headers.full.format.height : headers.info.biHeight;
-    if (TileCount(pictureWidth, width, width - overlap) *
-            TileCount(pictureHeight, height, height - overlap) >
-        kMaxTiles) {
+    std::vector<TilePlace> tiles;
+    const GridProblem problem =
+        LayTiles(pictureWidth, pictureHeight, width, height, overlap, pattern, tiles);
+    if (problem == GridProblem::kTooMany) {
         return ReportUsageError(kName, "the grid has more than " + std::to_string(kMaxTiles) +
                                            " tiles; choose larger ones");
     }
-    std::vector<RegionJob> jobs;
-    const std::vector<std::int32_t> columns = TileStarts(pictureWidth, width, width - overlap);
-    const std::vector<std::int32_t> rows = TileStarts(pictureHeight, height, height - overlap);
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        for (std::size_t column = 0; column < columns.size(); ++column) {
-            RegionJob job;
-            job.request.width = width;
-            job.request.height = height;
-            job.request.left = columns[column];
-            job.request.top = rows[row];
-            job.request.edges = arguments.Has("--pad") ? EdgeRule::kRepeat : EdgeRule::kCut;
-            job.destination =
-                (folder / TileName(pattern, static_cast<std::int64_t>(row),
-                                   static_cast<std::int64_t>(column), columns[column], rows[row]))
-                    .string();
-            jobs.push_back(job);
-        }
-    }
-    std::vector<std::string> names;
-    for (const RegionJob& job : jobs) {
-        names.push_back(job.destination);
-    }
-    if (!NamesDistinct(names)) {
+    if (problem == GridProblem::kSameNames) {
         return ReportUsageError(kName,
                                 "--name gives two tiles the same name; use {row} and "
                                 "{column}, or {left} and {top}");
+    }
+    std::vector<RegionJob> jobs;
+    for (const TilePlace& tile : tiles) {
+        RegionJob job;
+        job.request.width = width;
+        job.request.height = height;
+        job.request.left = tile.left;
+        job.request.top = tile.top;
+        job.request.edges = arguments.Has("--pad") ? EdgeRule::kRepeat : EdgeRule::kCut;
+        job.destination = (folder / tile.name).string();
+        jobs.push_back(job);
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
