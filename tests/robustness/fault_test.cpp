@@ -209,19 +209,20 @@ TEST_F(Faults, AFullFileSystemFailsTheSaveAndTheCropAndKeepsThePreviousFile) {
 
 TEST_F(Faults, FilesWithoutPermissionBehaveAsFilesThatCannotBeOpened) {
     namespace fs = std::filesystem;
-    const fs::path open = dir_.Path() / "open";
-    const fs::path closed = dir_.Path() / "closed";
+    const TempDir shared(Reach::kEveryone);  // for the child, wherever the clone lies
+    const fs::path open = shared.Path() / "open";
+    const fs::path closed = shared.Path() / "closed";
     fs::create_directories(open);
     fs::create_directories(closed);
-    const std::string unreadable = dir_.File("unreadable.bmp");
-    const std::string readable = dir_.File("readable.bmp");
+    const std::string unreadable = shared.File("unreadable.bmp");
+    const std::string readable = shared.File("readable.bmp");
     const std::string kept = (closed / "kept.bmp").string();
     BitmapImage picture;
     Paint(picture, 24, 3, 2);
     ASSERT_TRUE(picture.SaveToFile(unreadable.c_str()));
     ASSERT_TRUE(picture.SaveToFile(readable.c_str()));
     WriteBytes(kept, kPrevious);
-    fs::permissions(dir_.Path(),
+    fs::permissions(shared.Path(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(open, fs::perms::all);
     fs::permissions(closed, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);

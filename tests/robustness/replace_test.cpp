@@ -161,7 +161,7 @@ class Replacing : public ::testing::Test {
                          : "the file holds other bytes");
     }
 
-    TempDir dir_;
+    TempDir dir_{Reach::kEveryone};  // the child reaches it wherever the clone lies
     const std::string source_ = dir_.File("source.bmp");
     BitmapImage picture_;
     Bytes pictureBytes_;

@@ -11,17 +11,29 @@
 
 namespace zoro {
 
+// Who may reach a scratch folder. The tests' own folder may lie in a clone that other users
+// cannot enter (a home folder of mode 0700), so a test whose child runs as another user
+// keeps that child's files under the system's temporary folder, open to everyone.
+enum class Reach { kOwner, kEveryone };
+
 class TempDir {
   public:
-    TempDir() {
+    explicit TempDir(Reach reach = Reach::kOwner) {
         const char* root = std::getenv("ZORO_TEST_TMP");
-        std::filesystem::path base =
-            root != nullptr ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+        std::filesystem::path base = root != nullptr && reach == Reach::kOwner
+                                         ? std::filesystem::path(root)
+                                         : std::filesystem::temp_directory_path();
         std::filesystem::create_directories(base);
         std::string pattern = (base / "zoro-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         path_ = ::mkdtemp(name.data());
+        if (reach == Reach::kEveryone) {
+            namespace fs = std::filesystem;
+            fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+        }
     }
     ~TempDir() {
         std::error_code ignored;

@@ -673,25 +673,34 @@ TEST_F(BmptoolTest, NamesThatAreNotUtf8) {
 TEST_F(BmptoolTest, DestinationReasonsFromPermissionsAndMounts) {
     namespace fs = std::filesystem;
     WriteBytes(source_, BuildBmp24(Picture()));
-    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec |
-                                     fs::perms::others_exec | fs::perms::group_read |
-                                     fs::perms::others_read);
-    const fs::path closed = dir_.Path() / "closed";
+    // The child's program, module and files lie where user nobody can reach them, not in
+    // the build tree, which may sit in a folder closed to others.
+    const TempDir shared(Reach::kEveryone);
+    std::vector<std::string> command = {ZORO_BMPTOOL_COMMAND};
+    const fs::path program = shared.Path() / fs::path(command.back()).filename();
+    const fs::path module = fs::path(ZORO_MODULE_PATH);
+    fs::copy_file(command.back(), program);
+    fs::copy_file(module, shared.Path() / module.filename());
+    command.back() = program.string();
+    const std::string source = shared.File("source.bmp");
+    fs::copy_file(source_, source);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    const fs::path closed = shared.Path() / "closed";
     fs::create_directories(closed);
     fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
                                 fs::perms::others_exec);
-    std::vector<std::string> asUser;
+    std::vector<std::string> crop;
     if (::geteuid() == 0) {
-        asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        crop = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    std::vector<std::string> crop = asUser;
-    crop.insert(crop.end(), {ZORO_BMPTOOL_COMMAND, "crop", source_, (closed / "out.bmp").string(),
-                             "1", "1", "0", "0"});
+    crop.insert(crop.end(), command.begin(), command.end());
+    crop.insert(crop.end(), {"crop", source, (closed / "out.bmp").string(), "1", "1", "0", "0"});
     const Outcome denied = RunProgram(crop);
-    if (denied.err.find("cannot load the module") != std::string::npos ||
-        denied.err.find("setpriv") != std::string::npos) {
-        std::printf("unprivileged run not possible here: %s", denied.err.c_str());
-    } else {
+    const bool unreachable = denied.err.find("cannot load the module") != std::string::npos ||
+                             denied.err.find("setpriv") != std::string::npos ||
+                             denied.err.find("cannot read") != std::string::npos;
+    if (!unreachable) {
         ExpectFailure(denied, 1,
                       "cannot write '" + (closed / "out.bmp").string() + "': Permission denied");
     }
@@ -706,6 +715,10 @@ TEST_F(BmptoolTest, DestinationReasonsFromPermissionsAndMounts) {
         Run({"crop", source_, (mountPoint / "out.bmp").string(), "1", "1", "0", "0"});
     ::umount2(mountPoint.c_str(), MNT_DETACH);
     ExpectFailure(readOnly, 1, "Read-only file system");
+    if (unreachable) {
+        GTEST_SKIP() << "user nobody cannot run bmptool on a file of " << shared.Path()
+                     << " here: " << denied.err;
+    }
 }
 
 }  // namespace
