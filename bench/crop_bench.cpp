@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/bench_files.h"
-#include "export/crop_bitmap.h"
+#include "regions/crop_bitmap.h"
 
 namespace zoro {
 namespace {

@@ -50,8 +50,8 @@
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
 #include "bmp/run_length_rows.h"
-#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -20,10 +20,10 @@
 #include "bmp/header_records.h"
 #include "bmp/row_blocks.h"
 #include "bmp/row_layouts.h"
-#include "export/platform/byte_order.h"
-#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
 #include "image/nearest_colour.h"
+#include "platform/byte_order.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

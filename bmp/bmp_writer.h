@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "export/platform/platform.h"
 #include "image/bitmap_format.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -9,8 +9,8 @@
 #include "bmp/header_records.h"
 #include "bmp/info_header_variants.h"
 #include "bmp/row_layouts.h"
-#include "export/platform/platform.h"
 #include "image/bitmap_format.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

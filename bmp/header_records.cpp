@@ -1,6 +1,6 @@
 #include "bmp/header_records.h"
 
-#include "export/platform/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace zoro {
 
@@ -16,28 +16,10 @@ bool WriteField(const Field& field, Stream* stream) {
     return WriteItems(&field, sizeof field, 1, stream) == 1;
 }
 
-void Swap(std::uint16_t& field) {
-    field = SwapBytes16(field);
-}
-void Swap(std::uint32_t& field) {
-    field = SwapBytes32(field);
-}
-void Swap(std::int32_t& field) {
-    field = static_cast<std::int32_t>(SwapBytes32(static_cast<std::uint32_t>(field)));
-}
-
 }  // namespace
 
 FileHeader::FileHeader()
     : bfType(kBmpMagic), bfSize(0), bfReserved1(0), bfReserved2(0), bfOffBits(0) {}
-
-void FileHeader::SwapByteOrder() {
-    Swap(bfType);
-    Swap(bfSize);
-    Swap(bfReserved1);
-    Swap(bfReserved2);
-    Swap(bfOffBits);
-}
 
 InfoHeader::InfoHeader()
     : biSize(0),
@@ -51,29 +33,6 @@ InfoHeader::InfoHeader()
       biYPelsPerMeter(kDefaultPelsPerMeter),
       biClrUsed(0),
       biClrImportant(0) {}
-
-void InfoHeader::SwapByteOrder() {
-    Swap(biSize);
-    Swap(biWidth);
-    Swap(biHeight);
-    Swap(biPlanes);
-    Swap(biBitCount);
-    Swap(biCompression);
-    Swap(biSizeImage);
-    Swap(biXPelsPerMeter);
-    Swap(biYPelsPerMeter);
-    Swap(biClrUsed);
-    Swap(biClrImportant);
-}
-
-std::uint16_t SwapBytes16(std::uint16_t value) {
-    return static_cast<std::uint16_t>((value >> 8) | (value << 8));
-}
-
-std::uint32_t SwapBytes32(std::uint32_t value) {
-    return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) |
-           (value << 24);
-}
 
 bool ReadChecked(void* buffer, std::size_t size, std::size_t count, Stream* stream) {
     if (EndOfStream(stream)) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 
@@ -31,7 +31,7 @@ struct FileHeader {
     std::uint32_t bfOffBits;
 
     FileHeader();
-    void SwapByteOrder();  // published API only: the library runs on little-endian hosts
+    void SwapByteOrder();  // bmp/published_api.h
 };
 
 // The 40-byte info header, under the same rules.
@@ -49,24 +49,13 @@ struct InfoHeader {
     std::uint32_t biClrImportant;
 
     InfoHeader();
-    void SwapByteOrder();  // published API only: the library runs on little-endian hosts
+    void SwapByteOrder();  // bmp/published_api.h
 };
-
-std::uint16_t SwapBytes16(std::uint16_t value);
-std::uint32_t SwapBytes32(std::uint32_t value);
 
 // Reads `count` items of `size` bytes unless the stream has already reached its end, in
 // which case nothing is read and the buffer keeps its contents. True when every item
 // arrived whole.
 bool ReadChecked(void* buffer, std::size_t size, std::size_t count, Stream* stream);
-
-// The integer types of the records have the widths of the file format; the build stops
-// otherwise. Kept for the published API, where it was a run-time check: always true.
-static_assert(sizeof(std::uint8_t) == 1 && sizeof(std::uint16_t) == 2 && sizeof(std::uint32_t) == 4,
-              "the header records need 8-, 16- and 32-bit integers");
-constexpr bool TypeSizesValid() {
-    return true;
-}
 
 // Field-by-field transfers, in file order, each field with its own width. Every read is
 // made even after one has failed (it then finds the end of the file and reads nothing).

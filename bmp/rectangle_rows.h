@@ -16,8 +16,8 @@
 #include "bmp/row_layouts.h"
 #include "bmp/row_span_reader.h"
 #include "bmp/run_length_rows.h"
-#include "export/platform/platform.h"
 #include "image/bitmap_format.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -1,6 +1,6 @@
 #include "bmp/row_layouts.h"
 
-#include "export/platform/byte_order.h"
+#include "platform/byte_order.h"
 
 #ifdef ZORO_BYTE_SHUFFLE
 #include <cpuid.h>

@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "bmp/row_layouts.h"
-#include "export/platform/platform.h"
 #include "image/bitmap_format.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

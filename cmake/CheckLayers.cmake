@@ -1,21 +1,17 @@
 # Checks that the library's folders depend on each other in one direction only:
-#   export/platform  <-  image/  <-  bmp/, utilities/  <-  regions/  <-  export/ (the module),
+#   platform/  <-  image/  <-  bmp/, utilities/  <-  regions/  <-  export/ (the module),
 #   c_library/  <-  tools/
 # Each file's project includes, in quotes or angle brackets, are compared with the
 # folders its own folder may use.
 # Run with: cmake -DSOURCE_DIR=<project root> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(project_folders export image bmp utilities regions c_library tools tests bench examples)
+set(project_folders platform export image bmp utilities regions c_library tools tests bench examples)
 
-# The layer a project path belongs to: export/platform, or its first folder.
+# The layer a project path belongs to: its first folder.
 function(layer_of path out)
-    if(path MATCHES "^export/platform/")
-        set(${out} export/platform PARENT_SCOPE)
-    else()
-        string(REGEX REPLACE "/.*" "" folder "${path}")
-        set(${out} ${folder} PARENT_SCOPE)
-    endif()
+    string(REGEX REPLACE "/.*" "" folder "${path}")
+    set(${out} ${folder} PARENT_SCOPE)
 endfunction()
 
 # The project headers a file includes, as written between the quotes or brackets.
@@ -48,14 +44,14 @@ endfunction()
 
 # Each layer and the layers it may use, itself included.
 set(rules
-    "export/platform:export/platform"
-    "image:export/platform,image"
-    "bmp:export/platform,image,bmp"
-    "utilities:export/platform,image,utilities"
-    "regions:export/platform,image,bmp,regions"
-    "export:export/platform,image,bmp,utilities,regions,export"
-    "c_library:export/platform,image,bmp,regions,c_library"
-    "tools:export/platform,image,bmp,utilities,regions,export,tools")
+    "platform:platform"
+    "image:platform,image"
+    "bmp:platform,image,bmp"
+    "utilities:platform,image,utilities"
+    "regions:platform,image,bmp,regions"
+    "export:platform,image,bmp,regions,export"
+    "c_library:platform,image,bmp,regions,c_library"
+    "tools:platform,image,bmp,utilities,regions,export,tools")
 foreach(rule IN LISTS rules)
     string(REPLACE ":" ";" parts "${rule}")
     list(GET parts 0 folder)

@@ -1,6 +1,6 @@
 #include "export/bmp_crop.h"
 
-#include "export/crop_bitmap.h"
+#include "regions/crop_bitmap.h"
 
 static_assert(sizeof(BMPCropChar) == sizeof(char16_t), "paths are strings of 16-bit units");
 

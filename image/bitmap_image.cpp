@@ -1,16 +1,13 @@
 #include "image/bitmap_image.h"
 
-#include <atomic>
 #include <cmath>
 #include <utility>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 
 namespace {
-
-std::atomic<bool> diagnostics{true};
 
 constexpr double kMetresPerInch = 0.0254;
 constexpr double kInchesPerMetre = 39.37007874015748;
@@ -120,16 +117,6 @@ std::int32_t IntegerPower(std::int32_t base, std::int32_t exponent) {
         factor *= factor;
     }
     return static_cast<std::int32_t>(result);
-}
-
-void DiagnosticsOn() {
-    diagnostics.store(true, std::memory_order_relaxed);
-}
-void DiagnosticsOff() {
-    diagnostics.store(false, std::memory_order_relaxed);
-}
-bool DiagnosticsEnabled() {
-    return diagnostics.load(std::memory_order_relaxed);
 }
 
 }  // namespace zoro

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/platform/platform.h"
 #include "image/bitmap_format.h"
 #include "image/pixel.h"
+#include "platform/platform.h"
 
 namespace zoro {
 
@@ -46,7 +46,7 @@ class BitmapImage {
     const Pixel& PixelAt(std::int32_t x, std::int32_t y) const {
         return pixels_[ClampedIndex(x, y)];
     }
-    // Published API only; the library calls PixelAt.
+    // Published API only (bmp/published_api.h); the library calls PixelAt.
     Pixel PixelValue(std::int32_t x, std::int32_t y) const { return PixelAt(x, y); }
 
     // Stores all four bytes at (x, y). A position outside the image stores nothing and
@@ -102,7 +102,8 @@ class BitmapImage {
     // ---- Row codecs: one row between the image and its bytes in a BMP file ----
     // False, touching nothing, when the buffer is too small for the row's pixel bytes or
     // the row is outside the image.
-    // Published API only: the reader, the writer and the crop go through the row layouts.
+    // Published API only (bmp/published_api.h): the reader, the writer and the crop go
+    // through the row layouts.
 
     bool DecodeRow1(const std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t row);
     bool DecodeRow4(const std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t row);
@@ -159,11 +160,5 @@ class BitmapImage {
 
 // 32-bit integer power that wraps on overflow; an exponent of 0 or below gives 1.
 std::int32_t IntegerPower(std::int32_t base, std::int32_t exponent);
-
-// The process-wide diagnostics switch, on at load. Nothing prints through it. Published
-// API only; the library never reads it.
-void DiagnosticsOn();
-void DiagnosticsOff();
-bool DiagnosticsEnabled();
 
 }  // namespace zoro

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

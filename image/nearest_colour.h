@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

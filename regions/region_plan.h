@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "bmp/row_blocks.h"
-#include "export/platform/platform.h"
 #include "image/bitmap_format.h"
+#include "platform/platform.h"
 #include "regions/block_shelf.h"
 #include "regions/region_request.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bmp/header_checks.h"
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
+#include "regions/crop_bitmap.h"
 #include "tools/commands.h"
 #include "tools/destination_checks.h"
 #include "tools/module_loader.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

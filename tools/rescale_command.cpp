@@ -1,6 +1,6 @@
 #include <string>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 #include "tools/commands.h"
 #include "utilities/rescale.h"
 

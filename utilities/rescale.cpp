@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
+#include "regions/crop_bitmap.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"
 #include "support/peers.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bmp/published_api.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 

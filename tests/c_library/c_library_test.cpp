@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "c_library/zoro.h"
-#include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
+#include "regions/crop_bitmap.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
+#include "regions/crop_bitmap.h"
 #include "support/address_space_limit.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "export/crop_bitmap.h"
 #include "fuzz/fuzz_support.h"
 #include "image/bitmap_image.h"
+#include "regions/crop_bitmap.h"
 #include "support/reference_crop.h"
 
 namespace zoro::fuzz {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "export/crop_bitmap.h"
 #include "fuzz/fuzz_support.h"
 #include "image/bitmap_image.h"
+#include "regions/crop_bitmap.h"
 #include "regions/region_engine.h"
 
 namespace {

@@ -168,13 +168,5 @@ TEST(Resolution, ExtremeDotsPerInchSaturateInsteadOfOverflowing) {
     EXPECT_EQ(image.YPelsPerMeter(), INT32_MIN);
 }
 
-TEST(Diagnostics, SwitchStartsOnAndToggles) {
-    EXPECT_TRUE(DiagnosticsEnabled());
-    DiagnosticsOff();
-    EXPECT_FALSE(DiagnosticsEnabled());
-    DiagnosticsOn();
-    EXPECT_TRUE(DiagnosticsEnabled());
-}
-
 }  // namespace
 }  // namespace zoro

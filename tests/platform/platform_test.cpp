@@ -1,4 +1,4 @@
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -430,8 +430,6 @@ TEST(Text, UpperCaseAndRounding) {
     EXPECT_EQ(UpperCase('1'), '1');
     EXPECT_EQ(Floor(-0.5), -1.0);
     EXPECT_EQ(Floor(2.999), 2.0);
-    EXPECT_EQ(Ceiling(2.001), 3.0);
-    EXPECT_EQ(Ceiling(-2.5), -2.0);
 }
 
 TEST(Memory, AllocationFailureReturnsNull) {

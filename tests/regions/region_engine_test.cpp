@@ -11,8 +11,8 @@
 
 #include "bmp/file_preamble.h"
 #include "bmp/row_layouts.h"
-#include "export/crop_bitmap.h"
 #include "image/bitmap_image.h"
+#include "regions/crop_bitmap.h"
 #include "regions/pixel_layouts.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"

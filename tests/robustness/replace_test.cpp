@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "export/crop_bitmap.h"
-#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
+#include "platform/platform.h"
+#include "regions/crop_bitmap.h"
 #include "robustness/unprivileged_child.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 namespace {

@@ -1,7 +1,7 @@
 // How a finished write stream reaches its destination: by naming the temporary or renaming
 // it over the destination, or, where a rename would change what the file is, by copying
 // the temporary over it.
-#include "export/platform/system_files.h"
+#include "platform/system_files.h"
 
 namespace zoro {
 namespace os {

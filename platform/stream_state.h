@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/platform/system_files.h"
+#include "platform/system_files.h"
 
 namespace zoro {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-#include "export/platform/system_files.h"
+#include "platform/system_files.h"
 
 namespace zoro {
 namespace os {

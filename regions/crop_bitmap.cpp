@@ -1,7 +1,7 @@
-#include "export/crop_bitmap.h"
+#include "regions/crop_bitmap.h"
 
-#include "export/platform/platform.h"
 #include "image/bitmap_image.h"
+#include "platform/platform.h"
 #include "regions/region_engine.h"
 
 namespace zoro {

@@ -1,7 +1,7 @@
 // Reads at a position of their own, for rows a reader needs in another order than the
 // file's: the read-ahead buffer is dropped and the handle moved.
-#include "export/platform/platform.h"
-#include "export/platform/stream_state.h"
+#include "platform/platform.h"
+#include "platform/stream_state.h"
 
 namespace zoro {
 

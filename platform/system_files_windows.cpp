@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "export/platform/system_files.h"
+#include "platform/system_files.h"
 
 namespace zoro {
 namespace os {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "export/platform/platform.h"
-#include "export/platform/stream_state.h"
+#include "platform/platform.h"
+#include "platform/stream_state.h"
 
 namespace zoro {
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -2,7 +2,7 @@
 // from the same place.
 #include <cmath>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 
@@ -12,10 +12,6 @@ char UpperCase(char c) noexcept {
 
 double Floor(double value) noexcept {
     return std::floor(value);
-}
-
-double Ceiling(double value) noexcept {
-    return std::ceil(value);
 }
 
 }  // namespace zoro

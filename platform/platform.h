@@ -183,6 +183,5 @@ bool WideToNarrow(const char16_t* text, char* buffer, std::size_t capacity) noex
 char UpperCase(char c) noexcept;
 
 double Floor(double value) noexcept;
-double Ceiling(double value) noexcept;  // published API only; the rescale needs Floor alone
 
 }  // namespace zoro

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/platform/platform.h"
-#include "export/platform/stream_state.h"
+#include "platform/platform.h"
+#include "platform/stream_state.h"
 
 namespace zoro {
 

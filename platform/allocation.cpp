@@ -1,7 +1,7 @@
 // Allocation that reports failure through a null result instead of throwing.
 #include <cstdlib>
 
-#include "export/platform/platform.h"
+#include "platform/platform.h"
 
 namespace zoro {
 

@@ -3,9 +3,9 @@
 // not affect each other.
 #include <cerrno>
 
-#include "export/platform/platform.h"
-#include "export/platform/stream_state.h"
-#include "export/platform/system_files.h"
+#include "platform/platform.h"
+#include "platform/stream_state.h"
+#include "platform/system_files.h"
 
 namespace zoro {
 
