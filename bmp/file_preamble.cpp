@@ -164,7 +164,7 @@ void ReadFullPreamble(const FileHeader& fileHeader, Stream* stream, Preamble& fo
 
 Preamble ReadPreamble(Stream* stream, Reading reading) {
     Preamble found;
-    FileHeader fileHeader;
+    FileHeader& fileHeader = found.file;
     bool headersWhole = ReadChecked(&fileHeader.bfType, sizeof fileHeader.bfType, 1, stream);
     if (fileHeader.bfType != kBmpMagic) {
         found.outcome = PreambleOutcome::kNotBitmap;

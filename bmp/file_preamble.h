@@ -47,6 +47,7 @@ PreambleExtent FullExtentOf(const FileHeader& file, const InfoHeaderVariant& hea
 struct Preamble {
     PreambleOutcome outcome = PreambleOutcome::kRejected;
     bool headersWhole = false;  // the format's resolution is the file's
+    FileHeader file;            // as far as it was read
     // Rejected: the rule the headers break, or kNone when they were not read whole.
     HeaderProblem problem = HeaderProblem::kNone;
     // The info header as the reading read it; the fields past 40 bytes in the full one.

@@ -7,10 +7,20 @@
  * zoro_status_text names each; where the caller gives a `reason` buffer in the options, the call
  * writes there why, in words, with the system's own reason for a file it cannot read or write.
  *
+ * A source opened with zoro_open stays open with its headers read, for any number of calls
+ * on it, until zoro_close; the path calls (zoro_crop, zoro_read_region, ...) open, call and
+ * close in one. A handle may be used by one thread at a time; calls on different handles,
+ * and path calls, are independent: they share nothing but the files they are given.
+ *
  * Paths are UTF-8 (on POSIX systems, any bytes the file system takes); the functions
- * ending in _w take UTF-16 paths, for hosts whose strings are UTF-16 (Windows, C#). Calls on
- * different threads are independent: the library keeps no state between calls, and two calls share
- * nothing but the files they are given.
+ * ending in _w take the source as UTF-16, for hosts whose strings are UTF-16 (Windows, C#).
+ * On Windows a UTF-16 name that is not well-formed (a lone surrogate) is refused with
+ * ZORO_INVALID_ARGUMENT; on POSIX systems U+DC80 to U+DCFF stand for the bytes 0x80 to
+ * 0xFF of a name that is not UTF-8, as in the module's names.
+ *
+ * Structs that may grow begin with `struct_size`, which the caller sets to the size it was
+ * compiled with through the ZORO_..._INIT macros; a size the library does not know is
+ * refused with ZORO_INVALID_ARGUMENT.
  *
  * Two readings of a file: ZORO_READING_FULL (the default) takes every BMP variant common
  * writers make: OS/2 headers, V4 and V5 headers, RLE8 and RLE4, top-down rows, bit fields
@@ -37,6 +47,15 @@
 #else
 #define ZORO_API __attribute__((visibility("default")))
 #endif
+
+/* The version of this header; zoro_version gives the library's. */
+#define ZORO_VERSION_MAJOR 2
+#define ZORO_VERSION_MINOR 0
+#define ZORO_VERSION_PATCH 0
+#define ZORO_VERSION_TEXT "2.0.0"
+/* For comparisons: MAJOR * 10000 + MINOR * 100 + PATCH. */
+#define ZORO_VERSION_NUMBER \
+    (ZORO_VERSION_MAJOR * 10000 + ZORO_VERSION_MINOR * 100 + ZORO_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
@@ -80,12 +99,13 @@ typedef enum zoro_edges {
 /* Options of a call; all zeros (or a null pointer) is the default. The enums of this
    header are C enums, the size of an int on every platform the library is built for. */
 typedef struct zoro_options {
-    zoro_reading reading;
-    int fail_on_cut;    /* non-zero: a source cut short fails (ZORO_SOURCE_CUT) with nothing
-                           written; for run-length data, each request that takes rows past
-                           the stream's end fails, its file untouched */
-    int64_t max_pixels; /* the most output pixels over all requests; 0 for no limit */
-    int64_t max_bytes;  /* the most output bytes over all requests; 0 for no limit */
+    size_t struct_size;   /* sizeof(zoro_options), as ZORO_OPTIONS_INIT sets it */
+    zoro_reading reading; /* of a handle: fixed by zoro_open, not read by calls on it */
+    int fail_on_cut;      /* non-zero: a source cut short fails (ZORO_SOURCE_CUT) with nothing
+                             written; for run-length data, each request that takes rows past
+                             the stream's end fails, its file untouched */
+    int64_t max_pixels;   /* the most output pixels over all requests; 0 for no limit */
+    int64_t max_bytes;    /* the most output bytes over all requests; 0 for no limit */
     /* Called as the source's rows are read, with those done and their total; a non-zero
        return cancels. Requests already finished stay done. */
     int (*progress)(void* context, int64_t done, int64_t total);
@@ -96,9 +116,13 @@ typedef struct zoro_options {
     char* reason;
     size_t reason_size;
 } zoro_options;
+/* Every field named, so that the strictest warnings are quiet in C and C++. */
+#define ZORO_OPTIONS_INIT \
+    { sizeof(zoro_options), ZORO_READING_FULL, 0, 0, 0, NULL, NULL, NULL, 0 }
 
 /* What the headers of a file say, and whether each reading takes it. */
 typedef struct zoro_info {
+    size_t struct_size; /* sizeof(zoro_info), as ZORO_INFO_INIT sets it */
     int32_t width;
     int32_t height;            /* positive, whichever way the rows are stored */
     int32_t depth;             /* bits per pixel */
@@ -111,10 +135,17 @@ typedef struct zoro_info {
     char full_reason[128];     /* why the full reading does not take it, or is cut short */
     char contract_reason[128]; /* the same for the contract's reading */
 } zoro_info;
+#define ZORO_INFO_INIT                                                \
+    {                                                                 \
+        sizeof(zoro_info), 0, 0, 0, 0, 0, 0, ZORO_OK, ZORO_OK, {0}, { \
+            0                                                         \
+        }                                                             \
+    }
 
 /* One rectangle and where it goes: a 24-bit BMP file at `path`, or, when `path` is null,
    `pixels`: rows of `stride` bytes, top row first. */
 typedef struct zoro_request {
+    size_t struct_size; /* sizeof(zoro_request), as ZORO_REQUEST_INIT sets it */
     int32_t width, height, left, top;
     zoro_edges edges;
     const char* path;
@@ -122,9 +153,65 @@ typedef struct zoro_request {
     ptrdiff_t stride;
     zoro_layout layout;
 } zoro_request;
+#define ZORO_REQUEST_INIT \
+    { sizeof(zoro_request), 0, 0, 0, 0, ZORO_EDGES_REPEAT, NULL, NULL, 0, ZORO_RGB }
+
+/* A grid of tiles of `tile_width` x `tile_height` from the top-left corner, neighbours
+   sharing `overlap` columns and rows, each named by `pattern` with {row}, {column}, {left}
+   and {top} replaced (null: "tile-{row}-{column}.bmp"). Edge tiles are cut at the
+   picture's edge unless `pad` is non-zero. */
+typedef struct zoro_tiling {
+    size_t struct_size; /* sizeof(zoro_tiling), as ZORO_TILING_INIT sets it */
+    int32_t tile_width, tile_height, overlap;
+    int pad;
+    const char* pattern;
+} zoro_tiling;
+#define ZORO_TILING_INIT \
+    { sizeof(zoro_tiling), 0, 0, 0, 0, NULL }
+
+/* A source kept open, its headers read once. */
+typedef struct zoro_source zoro_source;
+
+/* The library's version, e.g. "2.0.0", and its number as ZORO_VERSION_NUMBER gives it. */
+ZORO_API const char* zoro_version(void);
+ZORO_API int zoro_version_number(void);
 
 /* The text of a status, e.g. "no such file", in UTF-8; never null. */
 ZORO_API const char* zoro_status_text(zoro_status status);
+
+/* Opens `path` and reads its headers by the options' reading (kept for every call on the
+   handle). Null on failure, with `status` (if given) saying why and the options' reason
+   buffer the words; `status` is ZORO_OK, or ZORO_CUT_SHORT for a source cut short that the
+   options do not ask to fail. A source that is not a BMP file the reading takes fails. */
+ZORO_API zoro_source* zoro_open(const char* path, const zoro_options* options, zoro_status* status);
+ZORO_API zoro_source* zoro_open_w(const char16_t* path, const zoro_options* options,
+                                  zoro_status* status);
+
+/* Closes the source; a null handle is ignored. */
+ZORO_API void zoro_close(zoro_source* source);
+
+/* Why the last call on the handle did not return ZORO_OK, in the words of the options'
+   reason buffer; an empty string after ZORO_OK. Valid until the next call on it. */
+ZORO_API const char* zoro_source_reason(const zoro_source* source);
+
+/* The calls on a handle are those of a path below. Their `options` set the limits,
+   progress, fail_on_cut and reason buffer of that call; null takes those given to
+   zoro_open but its reason buffer, which is not kept (zoro_source_reason gives the words). */
+ZORO_API zoro_status zoro_source_info(zoro_source* source, zoro_info* info);
+ZORO_API zoro_status zoro_source_crop(zoro_source* source, const char* destination, int32_t width,
+                                      int32_t height, int32_t left, int32_t top,
+                                      const zoro_options* options);
+/* `request` names memory (its path null); `made_width` and `made_height` as for
+   zoro_read_region. */
+ZORO_API zoro_status zoro_source_read_region(zoro_source* source, const zoro_request* request,
+                                             int32_t* made_width, int32_t* made_height,
+                                             const zoro_options* options);
+ZORO_API zoro_status zoro_source_crop_many(zoro_source* source, const zoro_request* requests,
+                                           size_t count, zoro_status* statuses,
+                                           const zoro_options* options);
+ZORO_API zoro_status zoro_source_tile(zoro_source* source, const char* folder,
+                                      const zoro_tiling* tiling, int64_t* tiles,
+                                      const zoro_options* options);
 
 /* The headers of `path`. Fails only when the file cannot be had as a BMP file at all
    (no such file, cannot read, not BMP, headers cut short); a variant a reading does not
@@ -161,7 +248,7 @@ ZORO_API zoro_status zoro_tile(const char* source, const char* folder, int32_t t
                                int32_t tile_height, int32_t overlap, int pad, const char* pattern,
                                int64_t* tiles, const zoro_options* options);
 
-/* The same with UTF-16 paths. */
+/* The same with UTF-16 paths (the destinations of crop_many's requests stay UTF-8). */
 ZORO_API zoro_status zoro_info_of_w(const char16_t* path, zoro_info* info,
                                     const zoro_options* options);
 ZORO_API zoro_status zoro_crop_w(const char16_t* source, const char16_t* destination, int32_t width,
@@ -172,6 +259,13 @@ ZORO_API zoro_status zoro_read_region_w(const char16_t* source, int32_t width, i
                                         zoro_edges edges, uint8_t* pixels, ptrdiff_t stride,
                                         int32_t* made_width, int32_t* made_height,
                                         const zoro_options* options);
+ZORO_API zoro_status zoro_crop_many_w(const char16_t* source, const zoro_request* requests,
+                                      size_t count, zoro_status* statuses,
+                                      const zoro_options* options);
+ZORO_API zoro_status zoro_tile_w(const char16_t* source, const char16_t* folder, int32_t tile_width,
+                                 int32_t tile_height, int32_t overlap, int pad,
+                                 const char16_t* pattern, int64_t* tiles,
+                                 const zoro_options* options);
 
 #ifdef __cplusplus
 }

@@ -90,6 +90,10 @@ std::uint64_t LengthOf(Stream* stream) noexcept;
 // The end-of-file indicator is left as it was.
 std::size_t ReadAt(Stream* stream, std::uint64_t offset, void* buffer, std::size_t bytes) noexcept;
 
+// Moves a stream that can seek to `offset`, for sequential reads to go on from there, and
+// clears the end-of-file indicator. False for one that cannot.
+bool SeekStream(Stream* stream, std::uint64_t offset) noexcept;
+
 // The most files the process may hold open at once (on POSIX its descriptor limit).
 std::size_t OpenFileLimit() noexcept;
 

@@ -20,6 +20,16 @@ std::uint64_t LengthOf(Stream* stream) noexcept {
     return stream->size;
 }
 
+bool SeekStream(Stream* stream, std::uint64_t offset) noexcept {
+    if (!CanSeek(stream) || !os::SeekTo(stream->handle, offset)) {
+        return false;
+    }
+    stream->begin = stream->end = 0;
+    stream->where = offset;
+    stream->atEnd = false;
+    return true;
+}
+
 std::size_t ReadAt(Stream* stream, std::uint64_t offset, void* buffer, std::size_t bytes) noexcept {
     if (!CanSeek(stream) || !os::SeekTo(stream->handle, offset)) {
         return 0;

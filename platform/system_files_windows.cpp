@@ -45,8 +45,11 @@ Handle OpenForReading(const char* path) {
         SetLastError(ERROR_DIRECTORY);  // why it was refused, for the caller to report
         return kNoHandle;
     }
-    return CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deletion, so that a destination that is the source can replace it while
+    // it is open, as on POSIX systems.
+    return CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 long long ReadSome(Handle handle, void* buffer, std::size_t bytes) {

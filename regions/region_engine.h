@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bmp/source_judgement.h"
 #include "image/bitmap_format.h"
 #include "regions/region_request.h"
 
@@ -32,11 +33,19 @@ struct RegionOptions {
     // A request that needs a row the source holds cut short fails (kSourceCut), its file
     // untouched, instead of taking what the reading gives.
     bool failOnCut = false;
+    // Let go of the source once its rows are read, before the last files are put in
+    // place, so that a destination that is the source itself can replace it.
+    bool releaseAfterPass = false;
 };
 
-// Serves `count` requests of `source`, each outcome beside its request. True when every
-// request is done.
-bool CutRegions(const char* source, const RegionRequest* requests, RegionOutcome* outcomes,
+// Serves `count` requests of the file at `path`, each outcome beside its request. True when
+// every request is done.
+bool CutRegions(const char* path, const RegionRequest* requests, RegionOutcome* outcomes,
+                std::size_t count, const RegionOptions& options) noexcept;
+
+// The same on a source opened and judged before, by the options' reading; it stays open
+// unless the options say otherwise, and further calls read it again from its rows.
+bool CutRegions(JudgedSource& source, const RegionRequest* requests, RegionOutcome* outcomes,
                 std::size_t count, const RegionOptions& options) noexcept;
 
 }  // namespace zoro

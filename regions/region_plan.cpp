@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bmp/bmp_writer.h"
+#include "bmp/header_records.h"
 #include "bmp/row_layouts.h"
 #include "image/bitmap_image.h"
 #include "regions/pixel_layouts.h"
@@ -21,8 +22,9 @@ std::int32_t Clamp(std::int64_t value, std::int32_t size) {
 
 }  // namespace
 
-RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome) noexcept
-    : request_(&request), outcome_(&outcome) {
+RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome,
+                       bool failOnCut) noexcept
+    : request_(&request), outcome_(&outcome), failOnCut_(failOnCut) {
     const RegionRequest& r = request;
     const bool sized =
         r.width >= 1 && r.height >= 1 && std::int64_t{r.width} * r.height <= kMaxPixelCount;
@@ -42,7 +44,9 @@ std::int64_t RegionPlan::Pixels() const {
 
 std::int64_t RegionPlan::Bytes() const {
     const RegionRequest& r = *request_;
-    return ToFile() ? 54 + StoredRowBytes(r.width, 24) * r.height : r.stride * r.height;
+    return ToFile() ? std::int64_t{kFileHeaderBytes} + kInfoHeaderBytes +
+                          StoredRowBytes(r.width, 24) * r.height
+                    : r.stride * r.height;
 }
 
 void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
@@ -106,23 +110,22 @@ std::int32_t RegionPlan::SourceRow(std::int32_t j) const {
     return Clamp(y, pictureHeight_);
 }
 
-void RegionPlan::TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX,
-                         const std::uint8_t* bytes, bool cut, bool failOnCut) noexcept {
-    if (outcome_->status != RegionStatus::kPending || y < firstY_ || y > lastY_) {
+void RegionPlan::TakeRow(const PassRow& row) noexcept {
+    if (outcome_->status != RegionStatus::kPending || row.y < firstY_ || row.y > lastY_) {
         return;
     }
-    if (cut && failOnCut) {
+    if (row.cut && failOnCut_) {
         Fail(RegionStatus::kSourceCut);
         return;
     }
-    outcome_->cut = outcome_->cut || cut;
+    outcome_->cut = outcome_->cut || row.cut;
     for (; next_ >= 0; --next_) {
         const std::int32_t from = SourceRow(next_);
-        if (from >= 0 && from != y) {
+        if (from >= 0 && from != row.y) {
             return;
         }
-        if (from == y) {
-            MakeRow(span, spanX, bytes);
+        if (from == row.y) {
+            MakeRow(row.pixels, row.firstX, row.stored);
             if (outcome_->status != RegionStatus::kPending) {
                 return;
             }

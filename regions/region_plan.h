@@ -12,12 +12,16 @@
 #include "platform/platform.h"
 #include "regions/block_shelf.h"
 #include "regions/region_request.h"
+#include "regions/row_pass.h"
 
 namespace zoro {
 
-class RegionPlan {
+// The first consumer of the row pass.
+class RegionPlan final : public RowConsumer {
   public:
-    RegionPlan(const RegionRequest& request, RegionOutcome& outcome) noexcept;
+    // With `failOnCut`, a row cut short in the source fails the request instead of being
+    // taken as the reading gives it.
+    RegionPlan(const RegionRequest& request, RegionOutcome& outcome, bool failOnCut) noexcept;
 
     RegionOutcome& Outcome() { return *outcome_; }
     bool ToFile() const { return request_->path != nullptr; }
@@ -31,18 +35,16 @@ class RegionPlan {
     void Place(const BitmapFormat& format, BlockShelf* shelf) noexcept;
 
     // Pending, with rows of the picture still to read.
-    bool Needs() const;
-    std::int32_t FirstX() const { return firstX_; }
-    std::int32_t LastX() const { return lastX_; }
-    std::int32_t FirstY() const { return firstY_; }
-    std::int32_t LastY() const { return lastY_; }
+    bool Needs() const override;
+    std::int32_t FirstX() const override { return firstX_; }
+    std::int32_t LastX() const override { return lastX_; }
+    std::int32_t FirstY() const override { return firstY_; }
+    std::int32_t LastY() const override { return lastY_; }
+    bool TakesStoredRows() const override { return true; }
 
-    // Picture row `y` has arrived, columns from `spanX` on in `span`, or, when `bytes` is
-    // given, as those 24-bit stored bytes: every output row made from it is made. Rows
-    // arrive bottom first. A row `cut` short in the source is noted, or with `failOnCut`
-    // fails the request.
-    void TakeRow(std::int32_t y, const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes,
-                 bool cut, bool failOnCut) noexcept;
+    // A picture row has arrived, bottom first: every output row made from it is made. A
+    // row cut short in the source is noted, or fails the request.
+    void TakeRow(const PassRow& row) noexcept override;
 
     // The pass is over: a complete request is done, its file put in place; any other was
     // cancelled or failed, its file untouched.
@@ -80,6 +82,7 @@ class RegionPlan {
     std::int32_t firstX_ = 0, lastX_ = -1, firstY_ = 0, lastY_ = -1;
     std::int32_t next_ = -1;  // the output row made next, counted from the top; -1: all made
     bool deferred_ = false;
+    bool failOnCut_ = false;
     BlockShelf* shelf_ = nullptr;
     std::size_t blockSize_ = 0;
     OwnedArray<Pixel> row_;  // where an output row partly outside the picture is made

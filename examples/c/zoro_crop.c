@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         }
     }
     char reason[512] = "";
-    zoro_options options = {0};
+    zoro_options options = ZORO_OPTIONS_INIT;
     options.reason = reason;
     options.reason_size = sizeof reason;
     /* The names go as the command line gives them: the library takes any bytes on POSIX. */

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
     const int32_t left = numbers[0], top = numbers[1], width = numbers[2], height = numbers[3];
     char reason[512] = "";
-    zoro_options options = {0};
+    zoro_options options = ZORO_OPTIONS_INIT;
     options.reason = reason;
     options.reason_size = sizeof reason;
 

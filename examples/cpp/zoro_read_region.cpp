@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     const std::int32_t left = numbers[0], top = numbers[1], width = numbers[2], height = numbers[3];
 
     char reason[512] = "";
-    zoro_options options{};
+    zoro_options options = ZORO_OPTIONS_INIT;
     options.reason = reason;
     options.reason_size = sizeof reason;
     // A size below 1 x 1 is left to the library to refuse, with its reason.

@@ -3,7 +3,7 @@
 //   mcs -out:ZoroRegion.exe ZoroRegion.cs
 //   LD_LIBRARY_PATH=FOLDER_OF_LIBZORO mono ZoroRegion.exe SOURCE LEFT TOP WIDTH HEIGHT
 // Exits 1 when the library refuses, 2 on bad arguments. Mono looks for "zoro" as
-// libzoro.so; where only libzoro.so.1 is installed, a dllmap in ZoroRegion.exe.config
+// libzoro.so; where only libzoro.so.2 is installed, a dllmap in ZoroRegion.exe.config
 // names it.
 using System;
 using System.Globalization;
@@ -36,6 +36,7 @@ class ZoroException : Exception {
 // What the headers of a file say, and whether each reading takes it.
 [StructLayout(LayoutKind.Sequential)]
 struct ZoroInfo {
+    public UIntPtr StructSize;  // set to the struct's size before a call
     public int Width;
     public int Height;
     public int Depth;
@@ -57,6 +58,7 @@ static class Zoro {
 
     [StructLayout(LayoutKind.Sequential)]
     struct Options {
+        public UIntPtr StructSize;
         public int Reading;
         public int FailOnCut;
         public long MaxPixels;
@@ -70,7 +72,7 @@ static class Zoro {
     // The _w functions take UTF-16 paths, which CharSet.Unicode hands over as they are, so
     // names outside ASCII need no help from Mono's own encodings.
     [DllImport("zoro", CharSet = CharSet.Unicode)]
-    static extern ZoroStatus zoro_info_of_w(string path, out ZoroInfo info, ref Options options);
+    static extern ZoroStatus zoro_info_of_w(string path, ref ZoroInfo info, ref Options options);
 
     [DllImport("zoro", CharSet = CharSet.Unicode)]
     static extern ZoroStatus zoro_crop_w(string source, string destination, int width, int height,
@@ -110,6 +112,7 @@ static class Zoro {
     // reason of a warning, or null.
     static string Run(string source, Invocation invocation) {
         Options options = new Options();
+        options.StructSize = (UIntPtr)Marshal.SizeOf(typeof(Options));
         options.Reason = Marshal.AllocHGlobal(ReasonSize);
         try {
             Marshal.WriteByte(options.Reason, 0);
@@ -130,7 +133,8 @@ static class Zoro {
 
     public static ZoroInfo InfoOf(string path) {
         ZoroInfo info = new ZoroInfo();
-        Run(path, (ref Options options) => zoro_info_of_w(path, out info, ref options));
+        info.StructSize = (UIntPtr)Marshal.SizeOf(typeof(ZoroInfo));
+        Run(path, (ref Options options) => zoro_info_of_w(path, ref info, ref options));
         return info;
     }
 

@@ -296,7 +296,16 @@ class TestProgress:
 
     @pytest.mark.parametrize("answer", [True, None, 1])
     def test_continues(self, sources, tmp_path, call, answer):
-        call(sources["tall24"], tmp_path, lambda done, total: answer)
+        seen = []
+
+        def keep_going(done, total):
+            seen.append((done, total))
+            return answer
+
+        result = call(sources["tall24"], tmp_path, keep_going)
+        # Every tile or request was made, and the pass went on to its last row.
+        assert result == 150 or result == [zoro.Status.OK] * 2
+        assert seen[-1][0] == seen[-1][1]
 
     def test_false_cancels(self, sources, tmp_path, call):
         seen = []
@@ -439,6 +448,49 @@ class TestPaths:
     def test_embedded_null_is_refused(self, tmp_path):
         with pytest.raises(ValueError):
             zoro.info(str(tmp_path / "a\0b.bmp"))
+
+
+class TestOpen:
+    def test_methods_are_the_functions_counterparts(self, sources, tmp_path):
+        src = sources["rgb24"]
+        with zoro.open(src) as source:
+            assert source.info() == zoro.info(src)
+            for box in BOXES.values():
+                assert numpy.array_equal(source.read_region(box, "RGBA"),
+                                         zoro.read_region(src, box, "RGBA"))
+            source.crop(tmp_path / "a.bmp", INSIDE)
+            assert source.tile(tmp_path / "tiles", 3, overlap=1) == zoro.tile(
+                src, tmp_path / "path-tiles", 3, overlap=1)
+            assert source.crop_many([(tmp_path / "b.bmp", INSIDE)]) == [zoro.Status.OK]
+        zoro.crop(src, tmp_path / "c.bmp", INSIDE)
+        for name in ("a.bmp", "b.bmp"):
+            assert (tmp_path / name).read_bytes() == (tmp_path / "c.bmp").read_bytes()
+        assert sorted(os.listdir(tmp_path / "tiles")) == sorted(os.listdir(tmp_path / "path-tiles"))
+
+    def test_a_closed_source_refuses_calls_and_closes_again_quietly(self, rgb24):
+        source = zoro.open(rgb24)
+        source.close()
+        source.close()
+        with pytest.raises(ValueError, match="closed"):
+            source.read_region(INSIDE)
+
+    def test_refusals_come_at_the_open(self, tmp_path):
+        with pytest.raises(FileNotFoundError):
+            zoro.open(tmp_path / "missing.bmp")
+        (tmp_path / "text.bmp").write_bytes(b"not a bitmap at all")
+        with pytest.raises(zoro.Error) as caught:
+            zoro.open(tmp_path / "text.bmp")
+        assert caught.value.status == zoro.Status.NOT_BMP
+
+    @pytest.mark.skipif(os.name == "nt", reason="a file open on Windows is replaced otherwise")
+    def test_reads_the_file_it_opened_when_another_takes_its_name(self, sources, tmp_path):
+        src = tmp_path / "source.bmp"
+        src.write_bytes(pathlib.Path(sources["rgb24"]).read_bytes())
+        before = zoro.read_region(src, BOXES["whole"])
+        with zoro.open(src) as source:
+            (tmp_path / "other.bmp").write_bytes(bmp_bytes(picture()[::-1]))
+            os.replace(tmp_path / "other.bmp", src)
+            assert numpy.array_equal(source.read_region(BOXES["whole"]), before)
 
 
 def test_status_mirrors_the_header():

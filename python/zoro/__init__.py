@@ -6,6 +6,9 @@
     count = zoro.tile("scan.bmp", "tiles", 256, overlap=16)
     print(zoro.info("scan.bmp").width, pixels[0, 0], count)
 
+    with zoro.open("scan.bmp") as scan:          # opened and its headers read once
+        patches = [scan.read_region((x, 0, x + 256, 256)) for x in range(0, 2048, 256)]
+
 Boxes are (left, top, right, bottom) with right and bottom left out, as Pillow has them.
 """
 import ctypes
@@ -32,8 +35,8 @@ except ImportError:
 _library = _native.bind(
     ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY)))
 
-__all__ = ["Status", "Error", "CutShortWarning", "Info", "info", "crop", "read_region", "tile",
-           "crop_many"]
+__all__ = ["Status", "Error", "CutShortWarning", "Info", "Source", "open", "info", "crop",
+           "read_region", "tile", "crop_many"]
 
 _WINDOWS = os.name == "nt"
 _REASON_SIZE = 1024
@@ -226,72 +229,18 @@ def info(path):
     # Whether the pixel data is whole is told by .full and .contract, not by a warning.
     if status != Status.CUT_SHORT:
         call.finish(status, path)
+    return _info_from(raw)
+
+
+def _info_from(raw):
     return Info(width=raw.width, height=raw.height, depth=raw.depth, top_down=bool(raw.top_down),
                 compression=raw.compression, header_size=raw.header_size,
                 full=_status(raw.full), contract=_status(raw.contract),
                 full_reason=_text(raw.full_reason), contract_reason=_text(raw.contract_reason))
 
 
-def crop(src, dst, box, *, reading="full", fail_on_cut=False):
-    """Writes the box of src to dst as a 24-bit BMP; outside the picture the edge repeats."""
-    call = _Call(reading, fail_on_cut)
-    left, top, width, height = _box(box, allow_empty=False)
-    if _WINDOWS:
-        status = _library.zoro_crop_w(_name(src, True), _name(dst, True), width, height, left,
-                                      top, ctypes.byref(call.options))
-    else:
-        status = _library.zoro_crop(_name(src), _name(dst), width, height, left, top,
-                                    ctypes.byref(call.options))
-    call.finish(status, src)
-
-
-def read_region(path, box, mode="RGB", *, reading="full", fail_on_cut=False):
-    """The box of a BMP file as a uint8 array of (height, width, channels), zeros outside.
-
-    Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
-    "RGBA".
-    """
-    call = _Call(reading, fail_on_cut)
-    try:
-        layout, channels = _MODES[mode]
-    except (KeyError, TypeError):
-        raise ValueError(f"mode must be 'RGB' or 'RGBA', not {mode!r}") from None
-    left, top, width, height = _box(box, allow_empty=True)
-    pixels = numpy.empty((height, width, channels), dtype=numpy.uint8)
-    if width == 0 or height == 0:
-        # The library makes nothing of 0 pixels, but a source it would refuse is still refused.
-        status, raw = _info_of(path, call)
-        if status >= 0:
-            status = raw.contract if reading == "contract" else raw.full
-            if status == Status.CUT_SHORT and fail_on_cut:
-                status = Status.SOURCE_CUT
-            reason = raw.contract_reason if reading == "contract" else raw.full_reason
-            if status != Status.OK:
-                call.explain(reason)
-        call.finish(status, path)
-        return pixels
-    address = ctypes.c_void_p(pixels.ctypes.data)
-    stride = width * channels
-    if _WINDOWS:
-        status = _library.zoro_read_region_w(_name(path, True), width, height, left, top,
-                                             layout, _EDGES_ZEROS, address, stride, None, None,
-                                             ctypes.byref(call.options))
-    else:
-        status = _library.zoro_read_region(_name(path), width, height, left, top, layout,
-                                           _EDGES_ZEROS, address, stride, None, None,
-                                           ctypes.byref(call.options))
-    call.finish(status, path)
-    return pixels
-
-
-def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, reading="full",
-         fail_on_cut=False):
-    """Cuts src into tiles of size (an int or (width, height)) in folder; returns their count.
-
-    name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are cut
-    at the picture's edge unless pad is true.
-    """
-    call = _Call(reading, fail_on_cut, progress)
+def _tiling(size, overlap, pad, name):
+    tiling = _native.Tiling()
     if isinstance(size, numbers.Integral):
         width = height = operator.index(size)
     else:
@@ -306,12 +255,197 @@ def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, r
         raise ValueError(f"overlap must not be negative, not {overlap}")
     if max(width, height, overlap) > _INT32[1]:
         raise ValueError("tile size and overlap must fit 32 bits")
-    count = ctypes.c_int64(0)
-    status = _library.zoro_tile(_name(src), _name(folder), width, height, overlap,
-                                1 if pad else 0, None if name is None else _name(name),
-                                ctypes.byref(count), ctypes.byref(call.options))
-    call.finish(status, src)
-    return count.value
+    tiling.tile_width, tiling.tile_height, tiling.overlap = width, height, overlap
+    tiling.pad = 1 if pad else 0
+    tiling.pattern = None if name is None else _name(name)
+    return tiling
+
+
+class Source:
+    """A BMP file kept open, its headers read once, for any number of calls.
+
+    Made by zoro.open; a context manager that closes it. Its methods are the counterparts
+    of the module's functions of the same names, without the source. One thread at a time
+    may use it.
+    """
+
+    def __init__(self, path, reading="full", fail_on_cut=False):
+        self._path = path
+        self._reading = reading
+        self._fail_on_cut = fail_on_cut
+        self._handle = None
+        call = _Call(reading, fail_on_cut)
+        status = _native.c_enum(0)
+        opener = _library.zoro_open_w if _WINDOWS else _library.zoro_open
+        handle = opener(_name(path, True), ctypes.byref(call.options), ctypes.byref(status))
+        if not handle:
+            call.finish(status.value, path)
+        self._handle = handle
+        # A source cut short warns with each call that reads it, not here.
+        self._cut_short = call.reason(status.value) if status.value == Status.CUT_SHORT else None
+        # Warnings point at the caller of a method; the module's functions add a frame.
+        self._stacklevel = 3
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def __del__(self):
+        self.close()
+
+    def close(self):
+        """Closes the file; calls after it raise ValueError. Closing twice does nothing."""
+        handle, self._handle = getattr(self, "_handle", None), None
+        if handle:
+            _library.zoro_close(handle)
+
+    def _open_handle(self):
+        if not self._handle:
+            raise ValueError("the source is closed")
+        return self._handle
+
+    def _call(self, progress=None):
+        return _Call(self._reading, self._fail_on_cut, progress)
+
+    def info(self):
+        """What the headers say, and whether each reading takes the file."""
+        raw = _native.Info()
+        status = _library.zoro_source_info(self._open_handle(), ctypes.byref(raw))
+        if status < 0:
+            raise Error(_status(status), _status_text(status))
+        return _info_from(raw)
+
+    def crop(self, dst, box):
+        """Writes the box to dst as a 24-bit BMP; outside the picture the edge repeats."""
+        call = self._call()
+        left, top, width, height = _box(box, allow_empty=False)
+        status = _library.zoro_source_crop(self._open_handle(), _name(dst), width, height, left,
+                                           top, ctypes.byref(call.options))
+        call.finish(status, self._path, self._stacklevel)
+
+    def read_region(self, box, mode="RGB"):
+        """The box as a uint8 array of (height, width, channels), zeros outside.
+
+        Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
+        "RGBA".
+        """
+        call = self._call()
+        try:
+            layout, channels = _MODES[mode]
+        except (KeyError, TypeError):
+            raise ValueError(f"mode must be 'RGB' or 'RGBA', not {mode!r}") from None
+        left, top, width, height = _box(box, allow_empty=True)
+        handle = self._open_handle()
+        pixels = numpy.empty((height, width, channels), dtype=numpy.uint8)
+        if width == 0 or height == 0:
+            # Nothing to read: the source as it was found at the open says how it went.
+            if self._cut_short:
+                status = Status.SOURCE_CUT if self._fail_on_cut else Status.CUT_SHORT
+                call.explain(self._cut_short.encode())
+                call.finish(status, self._path, self._stacklevel)
+            return pixels
+        request = _native.Request()
+        request.left, request.top, request.width, request.height = left, top, width, height
+        request.edges = _EDGES_ZEROS
+        request.pixels = ctypes.cast(pixels.ctypes.data, ctypes.POINTER(ctypes.c_uint8))
+        request.stride = width * channels
+        request.layout = layout
+        status = _library.zoro_source_read_region(handle, ctypes.byref(request), None, None,
+                                                  ctypes.byref(call.options))
+        call.finish(status, self._path, self._stacklevel)
+        return pixels
+
+    def tile(self, folder, size, *, overlap=0, pad=False, name=None, progress=None):
+        """Cuts the picture into tiles of size (an int or (width, height)) in folder; returns
+        their count.
+
+        name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are
+        cut at the picture's edge unless pad is true. progress(done, total) is called as rows
+        are read; False cancels.
+        """
+        call = self._call(progress)
+        tiling = _tiling(size, overlap, pad, name)
+        count = ctypes.c_int64(0)
+        status = _library.zoro_source_tile(self._open_handle(), _name(folder),
+                                           ctypes.byref(tiling), ctypes.byref(count),
+                                           ctypes.byref(call.options))
+        call.finish(status, self._path, self._stacklevel)
+        return count.value
+
+    def crop_many(self, requests, *, progress=None):
+        """Crops every (dst, box) of requests in one pass; returns a Status for each.
+
+        When one fails, the zoro.Error raised is the first failure and carries all of them
+        in .statuses; the requests that did not fail were still written.
+        """
+        call = self._call(progress)
+        requests = list(requests)
+        table = (_native.Request * len(requests))()
+        for entry, request in zip(table, requests):
+            try:
+                dst, box = request
+            except (TypeError, ValueError):
+                raise ValueError("each request must be a (dst, box) pair") from None
+            entry.struct_size = ctypes.sizeof(_native.Request)
+            entry.left, entry.top, entry.width, entry.height = _box(box, allow_empty=False)
+            entry.edges = _EDGES_REPEAT
+            entry.path = _name(dst)
+        codes = (_native.c_enum * len(requests))()
+        status = _library.zoro_source_crop_many(self._open_handle(), table, len(requests), codes,
+                                                ctypes.byref(call.options))
+        statuses = [_status(code) for code in codes]
+        try:
+            call.finish(status, self._path, self._stacklevel)
+        except (Error, FileNotFoundError) as error:
+            error.statuses = statuses
+            raise
+        return statuses
+
+
+def open(path, *, reading="full", fail_on_cut=False):  # noqa: A001 - the module's open
+    """Opens a BMP file for many calls; use it in a with statement, or close() it.
+
+    Raises FileNotFoundError, or zoro.Error for a file the reading does not take.
+    """
+    return Source(path, reading, fail_on_cut)
+
+
+def _open_for_one_call(path, reading, fail_on_cut):
+    source = Source(path, reading, fail_on_cut)
+    source._stacklevel = 4
+    return source
+
+
+def crop(src, dst, box, *, reading="full", fail_on_cut=False):
+    """Writes the box of src to dst as a 24-bit BMP; outside the picture the edge repeats."""
+    _box(box, allow_empty=False)
+    with _open_for_one_call(src, reading, fail_on_cut) as source:
+        source.crop(dst, box)
+
+
+def read_region(path, box, mode="RGB", *, reading="full", fail_on_cut=False):
+    """The box of a BMP file as a uint8 array of (height, width, channels), zeros outside.
+
+    Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
+    "RGBA".
+    """
+    _box(box, allow_empty=True)
+    with _open_for_one_call(path, reading, fail_on_cut) as source:
+        return source.read_region(box, mode)
+
+
+def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, reading="full",
+         fail_on_cut=False):
+    """Cuts src into tiles of size (an int or (width, height)) in folder; returns their count.
+
+    name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are cut
+    at the picture's edge unless pad is true.
+    """
+    _tiling(size, overlap, pad, name)
+    with _open_for_one_call(src, reading, fail_on_cut) as source:
+        return source.tile(folder, size, overlap=overlap, pad=pad, name=name, progress=progress)
 
 
 def crop_many(src, requests, *, progress=None, reading="full", fail_on_cut=False):
@@ -320,24 +454,5 @@ def crop_many(src, requests, *, progress=None, reading="full", fail_on_cut=False
     When one fails, the zoro.Error raised is the first failure and carries all of them in
     .statuses; the requests that did not fail were still written.
     """
-    call = _Call(reading, fail_on_cut, progress)
-    requests = list(requests)
-    table = (_native.Request * len(requests))()
-    for entry, request in zip(table, requests):
-        try:
-            dst, box = request
-        except (TypeError, ValueError):
-            raise ValueError("each request must be a (dst, box) pair") from None
-        entry.left, entry.top, entry.width, entry.height = _box(box, allow_empty=False)
-        entry.edges = _EDGES_REPEAT
-        entry.path = _name(dst)
-    codes = (_native.c_enum * len(requests))()
-    status = _library.zoro_crop_many(_name(src), table, len(requests), codes,
-                                     ctypes.byref(call.options))
-    statuses = [_status(code) for code in codes]
-    try:
-        call.finish(status, src)
-    except (Error, FileNotFoundError) as error:
-        error.statuses = statuses
-        raise
-    return statuses
+    with _open_for_one_call(src, reading, fail_on_cut) as source:
+        return source.crop_many(requests, progress=progress)

@@ -8,8 +8,17 @@ c_enum = ctypes.c_int
 PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int64, ctypes.c_int64)
 
 
-class Options(ctypes.Structure):
+class _Sized(ctypes.Structure):
+    """A struct that begins with its own size, which the library checks."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.struct_size = ctypes.sizeof(self)
+
+
+class Options(_Sized):
     _fields_ = [
+        ("struct_size", ctypes.c_size_t),
         ("reading", c_enum),
         ("fail_on_cut", ctypes.c_int),
         ("max_pixels", ctypes.c_int64),
@@ -21,8 +30,9 @@ class Options(ctypes.Structure):
     ]
 
 
-class Info(ctypes.Structure):
+class Info(_Sized):
     _fields_ = [
+        ("struct_size", ctypes.c_size_t),
         ("width", ctypes.c_int32),
         ("height", ctypes.c_int32),
         ("depth", ctypes.c_int32),
@@ -36,8 +46,9 @@ class Info(ctypes.Structure):
     ]
 
 
-class Request(ctypes.Structure):
+class Request(_Sized):
     _fields_ = [
+        ("struct_size", ctypes.c_size_t),
         ("width", ctypes.c_int32),
         ("height", ctypes.c_int32),
         ("left", ctypes.c_int32),
@@ -47,6 +58,17 @@ class Request(ctypes.Structure):
         ("pixels", ctypes.POINTER(ctypes.c_uint8)),
         ("stride", ctypes.c_ssize_t),
         ("layout", c_enum),
+    ]
+
+
+class Tiling(_Sized):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("tile_width", ctypes.c_int32),
+        ("tile_height", ctypes.c_int32),
+        ("overlap", ctypes.c_int32),
+        ("pad", ctypes.c_int),
+        ("pattern", ctypes.c_char_p),
     ]
 
 
@@ -62,15 +84,20 @@ def bind(library):
         function.argtypes = list(argtypes)
 
     declare("zoro_status_text", ctypes.c_char_p, c_enum)
-    declare("zoro_crop_many", c_enum, ctypes.c_char_p, ctypes.POINTER(Request), ctypes.c_size_t,
+    declare("zoro_version", ctypes.c_char_p)
+    source = ctypes.c_void_p
+    declare("zoro_close", None, source)
+    declare("zoro_source_info", c_enum, source, ctypes.POINTER(Info))
+    declare("zoro_source_crop", c_enum, source, ctypes.c_char_p, i32, i32, i32, i32, options)
+    declare("zoro_source_read_region", c_enum, source, ctypes.POINTER(Request), out_i32, out_i32,
+            options)
+    declare("zoro_source_crop_many", c_enum, source, ctypes.POINTER(Request), ctypes.c_size_t,
             ctypes.POINTER(c_enum), options)
-    declare("zoro_tile", c_enum, ctypes.c_char_p, ctypes.c_char_p, i32, i32, i32, ctypes.c_int,
-            ctypes.c_char_p, ctypes.POINTER(ctypes.c_int64), options)
+    declare("zoro_source_tile", c_enum, source, ctypes.c_char_p, ctypes.POINTER(Tiling),
+            ctypes.POINTER(ctypes.c_int64), options)
     # Windows paths go through the UTF-16 functions, where c_wchar_p is 16 bits wide; on
     # other systems it is 32 bits and the bytes functions take any name the system has.
     suffix, text = ("_w", ctypes.c_wchar_p) if os.name == "nt" else ("", ctypes.c_char_p)
+    declare("zoro_open" + suffix, source, text, options, ctypes.POINTER(c_enum))
     declare("zoro_info_of" + suffix, c_enum, text, ctypes.POINTER(Info), options)
-    declare("zoro_crop" + suffix, c_enum, text, text, i32, i32, i32, i32, options)
-    declare("zoro_read_region" + suffix, c_enum, text, i32, i32, i32, i32, c_enum, c_enum,
-            ctypes.c_void_p, ctypes.c_ssize_t, out_i32, out_i32, options)
     return library

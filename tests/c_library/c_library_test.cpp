@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +39,7 @@ class CLibrary : public ::testing::Test {
     std::string Reason() const { return reason_; }
 
     TempDir dir_;
-    zoro_options options_{};
+    zoro_options options_ = ZORO_OPTIONS_INIT;
     char reason_[256] = {};
 };
 
@@ -174,7 +176,7 @@ TEST_F(CLibrary, ARunLengthStreamIsCutShortForTheRowsPastItsEnd) {
         options_.fail_on_cut = 0;
         EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 2, 0, 0, &options_), c.whole);
         EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 4, 1, 0, 1, &options_), c.bottomRow);
-        zoro_info info;
+        zoro_info info = ZORO_INFO_INIT;
         ASSERT_EQ(zoro_info_of(source.c_str(), &info, nullptr), ZORO_OK);
         EXPECT_EQ(info.full, c.info);
         options_.fail_on_cut = 1;
@@ -218,7 +220,8 @@ TEST_F(CLibrary, ManyRequestsEachHaveTheirStatus) {
     const std::string good = dir_.File("good.bmp");
     const std::string nowhere = dir_.File("no/such/folder/out.bmp");
     std::uint8_t pixels[3 * 2 * 2];
-    zoro_request requests[4] = {};
+    zoro_request requests[4] = {ZORO_REQUEST_INIT, ZORO_REQUEST_INIT, ZORO_REQUEST_INIT,
+                                ZORO_REQUEST_INIT};
     const std::int32_t geometry[4][4] = {{2, 2, 1, 1}, {2, 2, 0, 0}, {2, 2, 0, 0}, {2, 2, 40, 40}};
     for (int i = 0; i < 4; ++i) {
         requests[i].width = geometry[i][0];
@@ -292,7 +295,7 @@ TEST_F(CLibrary, TilesCoverThePictureByThePattern) {
 TEST_F(CLibrary, InfoSaysWhichReadingTakesAFileAndWhy) {
     const std::string rle = dir_.File("rle.bmp");
     WriteBytes(rle, RunLengthFile(8, 4, 2, Bytes{4, 1, 0, 0, 4, 2, 0, 1}));
-    zoro_info info;
+    zoro_info info = ZORO_INFO_INIT;
     ASSERT_EQ(zoro_info_of(rle.c_str(), &info, &options_), ZORO_OK);
     EXPECT_EQ(info.width, 4);
     EXPECT_EQ(info.height, 2);
@@ -317,7 +320,7 @@ TEST_F(CLibrary, WidePathsReachTheSameFiles) {
     const std::string theirs = dir_.File("theirs.bmp");
     CropBitmapFile(Wide(source).c_str(), Wide(theirs).c_str(), 3, 3, 1, 1, Reading::kFull);
     EXPECT_EQ(ReadBytes(out), ReadBytes(theirs));
-    zoro_info info;
+    zoro_info info = ZORO_INFO_INIT;
     EXPECT_EQ(zoro_info_of_w(Wide(source).c_str(), &info, nullptr), ZORO_OK);
     std::uint8_t pixels[3];
     EXPECT_EQ(zoro_read_region_w(Wide(source).c_str(), 1, 1, 0, 0, ZORO_RGB, ZORO_EDGES_REPEAT,
@@ -339,7 +342,7 @@ TEST_F(CLibrary, CallsOnThreadsAreIndependent) {
             for (int i = 0; i < 20; ++i) {
                 std::vector<std::uint8_t> pixels(alone.size());
                 char reason[512];
-                zoro_options options{};
+                zoro_options options = ZORO_OPTIONS_INIT;
                 options.reason = reason;
                 options.reason_size = sizeof reason;
                 const std::string missing = source + ".missing" + std::to_string(t);
@@ -347,10 +350,183 @@ TEST_F(CLibrary, CallsOnThreadsAreIndependent) {
                     zoro_read_region(source.c_str(), 13, 5, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS,
                                      pixels.data(), 39, nullptr, nullptr, &options) != ZORO_OK ||
                     pixels != alone;
-                zoro_info info;
+                zoro_info info = ZORO_INFO_INIT;
                 wrong += zoro_info_of(missing.c_str(), &info, &options) != ZORO_NO_SUCH_FILE ||
                          std::strstr(reason, "No such file") == nullptr;
             }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// ---- The handle ----
+
+struct SourceCloser {
+    void operator()(zoro_source* source) const { zoro_close(source); }
+};
+using Source = std::unique_ptr<zoro_source, SourceCloser>;
+
+zoro_request RegionRequest(std::int32_t width, std::int32_t height, std::int32_t left,
+                           std::int32_t top, std::uint8_t* pixels) {
+    zoro_request request = ZORO_REQUEST_INIT;
+    request.width = width;
+    request.height = height;
+    request.left = left;
+    request.top = top;
+    request.edges = ZORO_EDGES_ZEROS;
+    request.pixels = pixels;
+    request.stride = 3 * width;
+    return request;
+}
+
+// The handle reads the file it opened: renamed away and replaced by another under its name,
+// every call on it still gives the path calls' results on the original.
+TEST_F(CLibrary, AHandleReadsTheFileItOpenedWithEveryCall) {
+    const std::string source = Painted(24);
+    const std::string kept = dir_.File("kept.bmp");
+    std::filesystem::copy_file(source, kept);
+    zoro_status status = ZORO_INVALID_ARGUMENT;
+    const Source handle(zoro_open(source.c_str(), &options_, &status));
+    ASSERT_NE(handle, nullptr) << Reason();
+    EXPECT_EQ(status, ZORO_OK);
+    std::filesystem::rename(source, dir_.File("moved.bmp"));
+    Painted(8);  // another picture under the source's name
+
+    std::vector<std::uint8_t> byHandle(3 * 13 * 5), byPath(byHandle.size());
+    for (int i = 0; i < 3; ++i) {
+        const zoro_request request = RegionRequest(13, 5, 0, 0, byHandle.data());
+        std::int32_t width = 0, height = 0;
+        ASSERT_EQ(zoro_source_read_region(handle.get(), &request, &width, &height, nullptr),
+                  ZORO_OK)
+            << zoro_source_reason(handle.get());
+        EXPECT_EQ(width, 13);
+        EXPECT_EQ(height, 5);
+    }
+    ASSERT_EQ(zoro_read_region(kept.c_str(), 13, 5, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS, byPath.data(),
+                               39, nullptr, nullptr, nullptr),
+              ZORO_OK);
+    EXPECT_EQ(byHandle, byPath);
+
+    const std::string a = dir_.File("a.bmp"), b = dir_.File("b.bmp");
+    EXPECT_EQ(zoro_source_crop(handle.get(), a.c_str(), 4, 3, 2, 1, nullptr), ZORO_OK);
+    EXPECT_EQ(zoro_crop(kept.c_str(), b.c_str(), 4, 3, 2, 1, nullptr), ZORO_OK);
+    EXPECT_EQ(ReadBytes(a), ReadBytes(b));
+
+    zoro_tiling tiling = ZORO_TILING_INIT;
+    tiling.tile_width = tiling.tile_height = 4;
+    std::int64_t tiles = 0;
+    EXPECT_EQ(zoro_source_tile(handle.get(), dir_.File("tiles").c_str(), &tiling, &tiles, nullptr),
+              ZORO_OK);
+    EXPECT_EQ(tiles, 8);
+    zoro_info info = ZORO_INFO_INIT;
+    ASSERT_EQ(zoro_source_info(handle.get(), &info), ZORO_OK);
+    EXPECT_EQ(info.width, 13);
+    EXPECT_EQ(info.depth, 24);
+    EXPECT_EQ(info.contract, ZORO_OK);
+}
+
+TEST_F(CLibrary, OpenRefusesWhatTheReadingDoesNotTakeAndSaysWhy) {
+    WriteBytes(dir_.File("text.bmp"), Bytes{'h', 'e', 'l', 'l', 'o'});
+    const struct {
+        std::string path;
+        zoro_status status;
+        const char* reason;
+    } cases[] = {
+        {dir_.File("missing.bmp"), ZORO_NO_SUCH_FILE, "No such file"},
+        {dir_.File("text.bmp"), ZORO_NOT_BMP, "\"BM\""},
+        {"", ZORO_INVALID_ARGUMENT, "source"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        zoro_status status = ZORO_OK;
+        EXPECT_EQ(zoro_open(c.path.c_str(), &options_, &status), nullptr);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(Reason().find(c.reason), std::string::npos) << Reason();
+    }
+    zoro_close(nullptr);  // closing nothing is safe
+    const Source handle(zoro_open(Painted(24).c_str(), nullptr, nullptr));
+    ASSERT_NE(handle, nullptr);
+    const std::string out = dir_.File("out.bmp");
+    EXPECT_EQ(zoro_source_crop(handle.get(), out.c_str(), 0, 2, 0, 0, nullptr),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_NE(std::string(zoro_source_reason(handle.get())).find("1 x 1"), std::string::npos);
+    EXPECT_EQ(zoro_source_crop(handle.get(), out.c_str(), 1, 2, 0, 0, nullptr), ZORO_OK);
+    EXPECT_STREQ(zoro_source_reason(handle.get()), "");
+}
+
+// Structs carry their size, and a size the library does not know is refused before
+// anything is read or written.
+TEST_F(CLibrary, StructsOfSizesTheLibraryDoesNotKnowAreRefused) {
+    const std::string source = Painted(24);
+    const std::string out = dir_.File("out.bmp");
+    for (const std::size_t size :
+         {std::size_t{0}, sizeof(zoro_options) - 8, sizeof(zoro_options) + 8}) {
+        zoro_options options = ZORO_OPTIONS_INIT;
+        options.struct_size = size;
+        EXPECT_EQ(zoro_crop(source.c_str(), out.c_str(), 2, 2, 0, 0, &options),
+                  ZORO_INVALID_ARGUMENT);
+        zoro_status status = ZORO_OK;
+        EXPECT_EQ(zoro_open(source.c_str(), &options, &status), nullptr);
+        EXPECT_EQ(status, ZORO_INVALID_ARGUMENT);
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    zoro_info info = ZORO_INFO_INIT;
+    info.struct_size = 0;
+    EXPECT_EQ(zoro_info_of(source.c_str(), &info, &options_), ZORO_INVALID_ARGUMENT);
+    EXPECT_NE(Reason().find("size"), std::string::npos) << Reason();
+
+    zoro_request requests[2] = {ZORO_REQUEST_INIT, ZORO_REQUEST_INIT};
+    for (zoro_request& request : requests) {
+        request.width = request.height = 1;
+        request.path = out.c_str();
+    }
+    requests[1].struct_size = sizeof(zoro_request) + 4;
+    zoro_status statuses[2] = {ZORO_OK, ZORO_OK};
+    EXPECT_EQ(zoro_crop_many(source.c_str(), requests, 2, statuses, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_EQ(statuses[0], ZORO_INVALID_ARGUMENT);
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const Source handle(zoro_open(source.c_str(), nullptr, nullptr));
+    zoro_tiling tiling = ZORO_TILING_INIT;
+    tiling.tile_width = tiling.tile_height = 4;
+    tiling.struct_size = 1;
+    EXPECT_EQ(zoro_source_tile(handle.get(), dir_.File("tiles").c_str(), &tiling, nullptr, nullptr),
+              ZORO_INVALID_ARGUMENT);
+}
+
+TEST(CLibraryVersion, TheLibraryIsTheHeadersVersion) {
+    EXPECT_STREQ(zoro_version(), ZORO_VERSION_TEXT);
+    EXPECT_EQ(zoro_version_number(), ZORO_VERSION_NUMBER);
+    EXPECT_EQ(std::to_string(ZORO_VERSION_MAJOR) + "." + std::to_string(ZORO_VERSION_MINOR) + "." +
+                  std::to_string(ZORO_VERSION_PATCH),
+              ZORO_VERSION_TEXT);
+}
+
+// A handle is used by one thread at a time; two threads with a handle each read alike.
+TEST_F(CLibrary, HandlesOnThreadsAreIndependent) {
+    const std::string source = Painted(24);
+    std::vector<std::uint8_t> alone(3 * 13 * 5);
+    ASSERT_EQ(zoro_read_region(source.c_str(), 13, 5, 0, 0, ZORO_RGB, ZORO_EDGES_ZEROS,
+                               alone.data(), 39, nullptr, nullptr, nullptr),
+              ZORO_OK);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            const Source handle(zoro_open(source.c_str(), nullptr, nullptr));
+            for (int i = 0; i < 50 && handle != nullptr; ++i) {
+                std::vector<std::uint8_t> pixels(alone.size());
+                const zoro_request request = RegionRequest(13, 5, 0, 0, pixels.data());
+                wrong += zoro_source_read_region(handle.get(), &request, nullptr, nullptr,
+                                                 nullptr) != ZORO_OK ||
+                         pixels != alone;
+            }
+            wrong += handle == nullptr;
         });
     }
     for (std::thread& thread : threads) {

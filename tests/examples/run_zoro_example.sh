@@ -17,7 +17,7 @@ cxx=$6
 shift 6
 sanitize=${1:-}
 examples=$source_dir/examples
-library=$build_dir/libzoro.so.1
+library=$build_dir/libzoro.so.2
 
 # shellcheck source=tests/examples/example_files.sh
 . "$source_dir/tests/examples/example_files.sh"

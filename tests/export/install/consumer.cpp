@@ -30,7 +30,7 @@ int main() {
         std::fprintf(stderr, "cxx-out.bmp does not hold the cropped row\n");
         return 1;
     }
-    zoro_info info;
+    zoro_info info = ZORO_INFO_INIT;
     if (zoro_info_of("cxx-out.bmp", &info, nullptr) != ZORO_OK || info.width != 2) {
         std::fprintf(stderr, "the C library does not read cxx-out.bmp\n");
         return 1;

@@ -41,6 +41,8 @@ version=$(pkg-config --modversion ZororazORADode)
 $emulator ./c_consumer
 
 echo "C consumer of the C library, through pkg-config"
+[ "$(pkg-config --modversion zoro)" = "$(sed -n 's/^#define ZORO_VERSION_TEXT "\(.*\)"$/\1/p' "$source_dir/c_library/zoro.h")" ] ||
+    { echo "pkg-config gives zoro version $(pkg-config --modversion zoro)"; exit 1; }
 libs=$(pkg-config --libs zoro)
 case "${libs% }" in
 "-L"*" -lzoro") ;;

@@ -33,8 +33,7 @@ int main(void) {
     static const wchar_t wide[] = L"\u65e5\u672c-\U0001F600.bmp";
     static const char utf8[] = "\xe6\x97\xa5\xe6\x9c\xac-\xf0\x9f\x98\x80.bmp";
     char reason[256] = "";
-    zoro_options options;
-    memset(&options, 0, sizeof options);
+    zoro_options options = ZORO_OPTIONS_INIT;
     options.reason = reason;
     options.reason_size = sizeof reason;
     Check(WriteBytes(wide, kSource, sizeof kSource), "writing the source");

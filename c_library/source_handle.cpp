@@ -1,0 +1,371 @@
+// The calls on a handle: each checks its arguments, serves its requests through the region
+// engine, and turns the outcomes into statuses and words.
+#include "c_library/source_handle.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/system_reason.h"
+#include "regions/region_engine.h"
+#include "regions/tile_job.h"
+
+namespace zoro {
+
+namespace {
+
+// The one table from a verdict to a status.
+zoro_status StatusOf(SourceVerdict verdict) {
+    switch (verdict) {
+        case SourceVerdict::kTaken:
+            return ZORO_OK;
+        case SourceVerdict::kCutShort:
+            return ZORO_CUT_SHORT;
+        case SourceVerdict::kNoPath:
+            return ZORO_INVALID_ARGUMENT;
+        case SourceVerdict::kNoSuchFile:
+            return ZORO_NO_SUCH_FILE;
+        case SourceVerdict::kCannotRead:
+            return ZORO_CANNOT_READ;
+        case SourceVerdict::kNotBmp:
+            return ZORO_NOT_BMP;
+        case SourceVerdict::kHeadersCut:
+            return ZORO_SOURCE_CUT;
+        case SourceVerdict::kUnsupported:
+            break;
+    }
+    return ZORO_UNSUPPORTED;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+bool Progress(void* context, std::int64_t done, std::int64_t total) {
+    const auto* options = static_cast<const zoro_options*>(context);
+    return options->progress(options->context, done, total) == 0;
+}
+
+// A request's status and, for anything but ZORO_OK, its reason.
+zoro_status StatusOf(const zoro_source& source, zoro_status sourceStatus,
+                     const std::string& sourceReason, const zoro_request& request,
+                     const RegionOutcome& outcome, std::string& reason) {
+    switch (outcome.status) {
+        case RegionStatus::kDone:
+            if (sourceStatus == ZORO_CUT_SHORT) {
+                reason = sourceReason;
+                return ZORO_CUT_SHORT;
+            }
+            if (outcome.cut) {
+                reason = Quoted(source.path) +
+                         " ends before rows the rectangle takes; they are what "
+                         "the reading gives missing bytes";
+                return ZORO_CUT_SHORT;
+            }
+            return ZORO_OK;
+        case RegionStatus::kSourceCut:
+            reason = Quoted(source.path) + " ends before rows the rectangle needs";
+            return ZORO_SOURCE_CUT;
+        case RegionStatus::kInvalid:
+            reason =
+                "the rectangle is below 1 x 1 or beyond the pixel limit, its memory is too "
+                "small, or it asks a file for zeros";
+            return ZORO_INVALID_ARGUMENT;
+        case RegionStatus::kOutside:
+            reason = "cut at the picture's edge, nothing of the rectangle is left";
+            return ZORO_OUTSIDE;
+        case RegionStatus::kSourceRefused:
+            reason = "cannot read " + Quoted(source.path) + " again from its first row";
+            return ZORO_CANNOT_READ;
+        case RegionStatus::kOverLimit:
+            reason = "the output limit is passed";
+            return ZORO_OVER_LIMIT;
+        case RegionStatus::kFailed:
+            reason =
+                "cannot write " + Quoted(request.path) + ": " + SystemReason(outcome.error.number);
+            return ZORO_CANNOT_WRITE;
+        case RegionStatus::kCancelled:
+        case RegionStatus::kPending:
+            break;
+    }
+    reason = "cancelled";
+    return ZORO_CANCELLED;
+}
+
+RegionRequest RequestOf(const zoro_request& r) {
+    RegionRequest request;
+    request.width = r.width;
+    request.height = r.height;
+    request.left = r.left;
+    request.top = r.top;
+    request.edges = r.edges == ZORO_EDGES_ZEROS ? EdgeRule::kZeros
+                    : r.edges == ZORO_EDGES_CUT ? EdgeRule::kCut
+                                                : EdgeRule::kRepeat;
+    request.path = r.path;
+    request.pixels = r.pixels;
+    request.stride = r.stride;
+    request.layout = r.layout == ZORO_RGB    ? PixelLayout::kRgb
+                     : r.layout == ZORO_BGR  ? PixelLayout::kBgr
+                     : r.layout == ZORO_RGBA ? PixelLayout::kRgba
+                                             : PixelLayout::kBgra;
+    return request;
+}
+
+RegionOptions EngineOptions(const zoro_source& source, const zoro_options& options) {
+    RegionOptions engine;
+    engine.reading = source.reading;
+    engine.maxPixels = options.max_pixels > 0 ? options.max_pixels : -1;
+    engine.maxBytes = options.max_bytes > 0 ? options.max_bytes : -1;
+    engine.failOnCut = options.fail_on_cut != 0;
+    engine.releaseAfterPass = source.once;
+    if (options.progress != nullptr) {
+        engine.progress = Progress;
+        engine.context = const_cast<zoro_options*>(&options);
+    }
+    return engine;
+}
+
+zoro_status FailAll(zoro_source& source, const zoro_options& options, zoro_status* statuses,
+                    std::size_t count, zoro_status status, const std::string& reason) {
+    for (std::size_t i = 0; statuses != nullptr && i < count; ++i) {
+        statuses[i] = status;
+    }
+    return Report(source, options, status, reason);
+}
+
+// Serves the engine's requests beside the caller's; the first failure, else the first
+// warning, else OK. An uncompressed source shows by its length whether it is cut short,
+// before anything is written; a run-length stream shows where it ends only as the pass
+// decodes it, so there the rows each request takes decide.
+zoro_status Serve(zoro_source& source, const RegionRequest* engine, const zoro_request* requests,
+                  std::size_t count, zoro_status* statuses, RegionOutcome* outcomes,
+                  const zoro_options& options) {
+    std::string sourceReason;
+    const zoro_status sourceStatus = StatusOfSource(source, options, sourceReason);
+    if (sourceStatus < ZORO_OK) {
+        return FailAll(source, options, statuses, count, sourceStatus, sourceReason);
+    }
+    CutRegions(source.source, engine, outcomes, count, EngineOptions(source, options));
+    zoro_status first = ZORO_OK;
+    std::string reason;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string why;
+        const zoro_status status =
+            StatusOf(source, sourceStatus, sourceReason, requests[i], outcomes[i], why);
+        if (statuses != nullptr) {
+            statuses[i] = status;
+        }
+        // A failure outranks a warning, and the first of each is told.
+        if (status != ZORO_OK && first >= ZORO_OK && (status < ZORO_OK || first == ZORO_OK)) {
+            first = status;
+            reason = count > 1 ? "request " + std::to_string(i + 1) + ": " + why : why;
+        }
+    }
+    return Report(source, options, first, reason);
+}
+
+// Whether a run-length stream ends before it settles the picture's top row, which only
+// decoding it shows: the top-left pixel is read, the last the stream gives.
+bool RunsCutShort(zoro_source& source) {
+    std::uint8_t pixel[4];
+    RegionRequest probe;
+    probe.width = 1;
+    probe.height = 1;
+    probe.pixels = pixel;
+    probe.stride = sizeof pixel;
+    RegionOutcome outcome;
+    RegionOptions options;
+    options.reading = source.reading;
+    CutRegions(source.source, &probe, &outcome, 1, options);
+    return outcome.cut;
+}
+
+// The judgement of one reading, as a status and words.
+zoro_status Judged(zoro_source& source, const SourceJudgement& judgement, Reading reading,
+                   std::string& reason) {
+    reason = DescribeJudgement(judgement, source.path.c_str(), reading);
+    zoro_status status = StatusOf(judgement.verdict);
+    if (judgement.verdict == SourceVerdict::kCannotRead && judgement.error == 0) {
+        reason = "cannot read the headers of " + Quoted(source.path) + " again";
+    }
+    if (status == ZORO_OK && judgement.preamble.format.runLengths && reading == source.reading &&
+        RunsCutShort(source)) {
+        status = ZORO_CUT_SHORT;
+        reason = Quoted(source.path) + " ends before its run-length data does";
+    }
+    return status;
+}
+
+}  // namespace
+
+bool OptionsKnown(const zoro_options* options) noexcept {
+    return options == nullptr || options->struct_size == sizeof(zoro_options);
+}
+
+const zoro_options& OptionsOr(const zoro_options* options, const zoro_options& fallback) noexcept {
+    return options != nullptr ? *options : fallback;
+}
+
+zoro_status Report(zoro_source& source, const zoro_options& options, zoro_status status,
+                   const std::string& reason) {
+    source.reason = status == ZORO_OK ? std::string() : reason;
+    if (options.reason != nullptr && options.reason_size > 0) {
+        const std::size_t bytes = std::min(source.reason.size(), options.reason_size - 1);
+        std::memcpy(options.reason, source.reason.data(), bytes);
+        options.reason[bytes] = '\0';
+    }
+    return status;
+}
+
+zoro_status StatusOfSource(const zoro_source& source, const zoro_options& options,
+                           std::string& reason) {
+    const SourceJudgement& judgement = source.source.Judgement();
+    reason = DescribeJudgement(judgement, source.path.c_str(), source.reading);
+    const zoro_status status = StatusOf(judgement.verdict);
+    return status == ZORO_CUT_SHORT && options.fail_on_cut != 0 ? ZORO_SOURCE_CUT : status;
+}
+
+zoro_status InfoOn(zoro_source& source, zoro_info* info, const zoro_options& options) {
+    if (info == nullptr || info->struct_size != sizeof(zoro_info)) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT,
+                      info == nullptr ? "no place for the information"
+                                      : "zoro_info of a size this library does not know");
+    }
+    const bool byFull = source.reading == Reading::kFull;
+    const SourceJudgement own = source.source.Judgement();
+    const SourceJudgement other =
+        own.Taken() || own.verdict == SourceVerdict::kUnsupported
+            ? source.source.Rejudge(byFull ? Reading::kContract : Reading::kFull)
+            : own;
+    const SourceJudgement& full = byFull ? own : other;
+    const SourceJudgement& contract = byFull ? other : own;
+    std::string fullReason, contractReason;
+    const zoro_status fullStatus = Judged(source, full, Reading::kFull, fullReason);
+    if (fullStatus < ZORO_OK && fullStatus != ZORO_UNSUPPORTED) {
+        return Report(source, options, fullStatus, fullReason);
+    }
+    const zoro_status contractStatus = Judged(source, contract, Reading::kContract, contractReason);
+    const InfoHeader& header = full.preamble.header.info;
+    *info = zoro_info{};
+    info->struct_size = sizeof(zoro_info);
+    info->width = full.Width();
+    info->height = full.Height();
+    info->depth = header.biBitCount;
+    info->top_down = header.biHeight < 0 ? 1 : 0;
+    info->compression = header.biCompression;
+    info->header_size = header.biSize;
+    info->full = fullStatus;
+    info->contract = contractStatus;
+    std::snprintf(info->full_reason, sizeof info->full_reason, "%s", fullReason.c_str());
+    std::snprintf(info->contract_reason, sizeof info->contract_reason, "%s",
+                  contractReason.c_str());
+    return Report(source, options, ZORO_OK, {});
+}
+
+zoro_status CropOn(zoro_source& source, const char* destination, std::int32_t width,
+                   std::int32_t height, std::int32_t left, std::int32_t top,
+                   const zoro_options& options) {
+    if (destination == nullptr || destination[0] == '\0') {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, "no destination path");
+    }
+    zoro_request request = ZORO_REQUEST_INIT;
+    request.width = width;
+    request.height = height;
+    request.left = left;
+    request.top = top;
+    request.path = destination;
+    const RegionRequest engine = RequestOf(request);
+    RegionOutcome outcome;
+    return Serve(source, &engine, &request, 1, nullptr, &outcome, options);
+}
+
+zoro_status ReadRegionOn(zoro_source& source, const zoro_request* request, std::int32_t* madeWidth,
+                         std::int32_t* madeHeight, const zoro_options& options) {
+    if (madeWidth != nullptr) {
+        *madeWidth = 0;
+    }
+    if (madeHeight != nullptr) {
+        *madeHeight = 0;
+    }
+    if (request == nullptr || request->struct_size != sizeof(zoro_request) ||
+        request->pixels == nullptr || request->path != nullptr) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT,
+                      request == nullptr || request->struct_size != sizeof(zoro_request)
+                          ? "a zoro_request of a size this library knows is needed"
+                          : "no memory given for the pixels");
+    }
+    const RegionRequest engine = RequestOf(*request);
+    RegionOutcome outcome;
+    const zoro_status status = Serve(source, &engine, request, 1, nullptr, &outcome, options);
+    if (madeWidth != nullptr) {
+        *madeWidth = status >= ZORO_OK ? outcome.width : 0;
+    }
+    if (madeHeight != nullptr) {
+        *madeHeight = status >= ZORO_OK ? outcome.height : 0;
+    }
+    return status;
+}
+
+zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::size_t count,
+                       zoro_status* statuses, const zoro_options& options) {
+    const bool known =
+        requests != nullptr && std::all_of(requests, requests + count, [](const zoro_request& r) {
+            return r.struct_size == sizeof(zoro_request);
+        });
+    if (!known) {
+        return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT,
+                       requests == nullptr ? "no requests"
+                                           : "a zoro_request of a size this library does not know");
+    }
+    std::vector<RegionRequest> engine(count);
+    std::transform(requests, requests + count, engine.begin(), RequestOf);
+    std::vector<RegionOutcome> outcomes(count);
+    return Serve(source, engine.data(), requests, count, statuses, outcomes.data(), options);
+}
+
+zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* tiling,
+                   std::int64_t* tiles, const zoro_options& options) {
+    if (tiles != nullptr) {
+        *tiles = 0;
+    }
+    if (folder == nullptr || folder[0] == '\0' || tiling == nullptr ||
+        tiling->struct_size != sizeof(zoro_tiling)) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT,
+                      "a folder and a zoro_tiling of a size this library knows are needed");
+    }
+    std::string reason;
+    const zoro_status status = StatusOfSource(source, options, reason);
+    if (status < ZORO_OK) {
+        return Report(source, options, status, reason);
+    }
+    Tiling shape;
+    shape.tileWidth = tiling->tile_width;
+    shape.tileHeight = tiling->tile_height;
+    shape.overlap = tiling->overlap;
+    shape.pad = tiling->pad != 0;
+    shape.pattern = tiling->pattern != nullptr ? tiling->pattern : "";
+    const SourceJudgement& judgement = source.source.Judgement();
+    TileJob job = LayTileJob(judgement.Width(), judgement.Height(), shape, folder);
+    if (job.problem != TilingProblem::kNone) {
+        return Report(
+            source, options,
+            job.problem == TilingProblem::kNoFolder ? ZORO_CANNOT_WRITE : ZORO_INVALID_ARGUMENT,
+            job.reason);
+    }
+    std::vector<zoro_request> requests(job.requests.size(), zoro_request ZORO_REQUEST_INIT);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        requests[i].path = job.requests[i].path;
+    }
+    std::vector<zoro_status> statuses(requests.size());
+    std::vector<RegionOutcome> outcomes(requests.size());
+    const zoro_status served = Serve(source, job.requests.data(), requests.data(), requests.size(),
+                                     statuses.data(), outcomes.data(), options);
+    if (tiles != nullptr) {
+        *tiles = std::count_if(statuses.begin(), statuses.end(),
+                               [](zoro_status s) { return s >= ZORO_OK; });
+    }
+    return served;
+}
+
+}  // namespace zoro

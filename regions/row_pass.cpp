@@ -1,0 +1,148 @@
+#include "regions/row_pass.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "bmp/rectangle_rows.h"
+
+namespace zoro {
+
+namespace {
+
+// Which consumers want the row the pass stands at, found without asking every consumer at
+// every row: they join as the pass reaches their bottom row and leave past their top one.
+class Wanting {
+  public:
+    Wanting(RowConsumer* const* consumers, std::size_t count) : consumers_(consumers) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (consumers[i]->Needs()) {
+                waiting_.push_back(i);
+            }
+        }
+        std::stable_sort(waiting_.begin(), waiting_.end(), [&](std::size_t a, std::size_t b) {
+            return consumers[a]->LastY() > consumers[b]->LastY();
+        });
+        active_.reserve(waiting_.size());
+    }
+
+    // `y` when a consumer wants it, else the next row up that one wants; -1 for none.
+    std::int32_t Next(std::int32_t y) {
+        for (; next_ < waiting_.size() && consumers_[waiting_[next_]]->LastY() >= y; ++next_) {
+            const std::size_t i = waiting_[next_];
+            active_.insert(std::lower_bound(active_.begin(), active_.end(), i), i);
+        }
+        active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                     [&](std::size_t i) {
+                                         return !consumers_[i]->Needs() ||
+                                                consumers_[i]->FirstY() > y;
+                                     }),
+                      active_.end());
+        if (!active_.empty()) {
+            return y;
+        }
+        for (; next_ < waiting_.size(); ++next_) {
+            if (consumers_[waiting_[next_]]->Needs()) {
+                return consumers_[waiting_[next_]]->LastY();
+            }
+        }
+        return -1;
+    }
+
+    // The consumers that want the row Next gave, in the order given.
+    const std::vector<std::size_t>& Active() const { return active_; }
+
+  private:
+    RowConsumer* const* consumers_;
+    std::vector<std::size_t> waiting_;  // by bottom row, lowest first
+    std::size_t next_ = 0;              // the first of waiting_ not yet reached
+    std::vector<std::size_t> active_;
+};
+
+struct Bounds {
+    std::int32_t firstX = INT32_MAX, lastX = -1, firstY = INT32_MAX, lastY = -1;
+    bool stored = true;  // every consumer takes stored rows
+};
+
+Bounds BoundsOf(RowConsumer* const* consumers, std::size_t count) {
+    Bounds bounds;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RowConsumer& c = *consumers[i];
+        if (c.Needs()) {
+            bounds.firstX = std::min(bounds.firstX, c.FirstX());
+            bounds.lastX = std::max(bounds.lastX, c.LastX());
+            bounds.firstY = std::min(bounds.firstY, c.FirstY());
+            bounds.lastY = std::max(bounds.lastY, c.LastY());
+            bounds.stored = bounds.stored && c.TakesStoredRows();
+        }
+    }
+    return bounds;
+}
+
+PassEnd Pass(JudgedSource* source, RowConsumer* const* consumers, std::size_t count,
+             const PassProgress& progress) {
+    const Bounds bounds = BoundsOf(consumers, count);
+    if (bounds.lastY < 0) {
+        return PassEnd::kDone;
+    }
+    const bool readable = source != nullptr && source->Readable();
+    if (readable && !source->ToRows()) {
+        return PassEnd::kSourceLost;
+    }
+    const BitmapFormat white{};  // 1 x 1, its pixel white
+    const BitmapFormat& format = readable ? source->Format() : white;
+    // 24-bit rows are the files' own bytes, and memory's once their order is changed.
+    const bool stored = readable && bounds.stored && format.depth == 24 && !format.runLengths;
+    RectangleRows rows(readable ? source->Get() : nullptr, format, bounds.firstX, bounds.lastX,
+                       bounds.firstY, bounds.lastY);
+    OwnedArray<Pixel> span =
+        AllocateOwned<Pixel>(static_cast<std::size_t>(bounds.lastX - bounds.firstX + 1));
+    if (!rows.Allocated() || span == nullptr) {
+        return PassEnd::kNoMemory;
+    }
+    Wanting wanting(consumers, count);
+    const std::int64_t total = std::int64_t{bounds.lastY} - bounds.firstY + 1;
+    for (std::int32_t y = bounds.lastY; y >= bounds.firstY; --y) {
+        const std::int32_t needed = wanting.Next(y);
+        if (needed < 0) {
+            break;
+        }
+        if (needed < y) {
+            rows.Skip(y - needed);
+            y = needed;
+            wanting.Next(y);
+        }
+        PassRow row;
+        row.y = y;
+        row.firstX = bounds.firstX;
+        if (readable) {
+            const std::uint8_t* bytes = rows.Next(span.get(), !stored);
+            row.stored = stored ? bytes : nullptr;
+            row.cut = rows.LastRowCut();
+        } else {
+            span[0] = kWhite;
+        }
+        row.pixels = row.stored != nullptr ? nullptr : span.get();
+        for (const std::size_t i : wanting.Active()) {
+            consumers[i]->TakeRow(row);
+        }
+        if (progress.report != nullptr &&
+            !progress.report(progress.context, bounds.lastY - y + 1, total)) {
+            return PassEnd::kCancelled;
+        }
+    }
+    return PassEnd::kDone;
+}
+
+}  // namespace
+
+PassEnd RunRowPass(JudgedSource* source, RowConsumer* const* consumers, std::size_t count,
+                   const PassProgress& progress) noexcept {
+    try {
+        return Pass(source, consumers, count, progress);
+    } catch (const std::bad_alloc&) {
+        return PassEnd::kNoMemory;  // the lists of who wants which rows
+    }
+}
+
+}  // namespace zoro

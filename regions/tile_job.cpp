@@ -1,0 +1,71 @@
+#include "regions/tile_job.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "regions/tile_grid.h"
+
+namespace zoro {
+
+namespace {
+
+TileJob Refused(TilingProblem problem, std::string reason) {
+    TileJob job;
+    job.problem = problem;
+    job.reason = std::move(reason);
+    return job;
+}
+
+}  // namespace
+
+TileJob LayTileJob(std::int32_t width, std::int32_t height, const Tiling& tiling,
+                   const std::string& folder) {
+    if (tiling.tileWidth < 1 || tiling.tileHeight < 1 || tiling.overlap < 0 ||
+        tiling.overlap >= std::min(tiling.tileWidth, tiling.tileHeight)) {
+        return Refused(TilingProblem::kShape,
+                       "tiles must be 1 x 1 or more, and their overlap from 0 to less than "
+                       "their width and height");
+    }
+    std::vector<TilePlace> grid;
+    const GridProblem problem =
+        LayTiles(width, height, tiling.tileWidth, tiling.tileHeight, tiling.overlap,
+                 tiling.pattern.empty() ? kTileNamePattern : tiling.pattern, grid);
+    if (problem == GridProblem::kTooMany) {
+        return Refused(
+            TilingProblem::kTooMany,
+            "the grid has more than " + std::to_string(kMaxTiles) + " tiles; choose larger ones");
+    }
+    if (problem == GridProblem::kSameNames) {
+        return Refused(TilingProblem::kSameNames,
+                       "the name pattern gives two tiles the same name; use {row} and "
+                       "{column}, or {left} and {top}");
+    }
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::u8path(folder);
+    std::filesystem::create_directories(where, error);
+    if (error || !std::filesystem::is_directory(where)) {
+        return Refused(TilingProblem::kNoFolder,
+                       "cannot make the folder '" + folder + "'" +
+                           (error ? ": " + error.message() : std::string()));
+    }
+    TileJob job;
+    job.paths.reserve(grid.size());
+    job.requests.reserve(grid.size());
+    for (const TilePlace& tile : grid) {
+        job.paths.push_back(folder + "/" + tile.name);
+        RegionRequest request;
+        request.width = tiling.tileWidth;
+        request.height = tiling.tileHeight;
+        request.left = tile.left;
+        request.top = tile.top;
+        request.edges = tiling.pad ? EdgeRule::kRepeat : EdgeRule::kCut;
+        job.requests.push_back(request);
+    }
+    for (std::size_t i = 0; i < job.requests.size(); ++i) {
+        job.requests[i].path = job.paths[i].c_str();
+    }
+    return job;
+}
+
+}  // namespace zoro

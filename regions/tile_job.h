@@ -1,0 +1,42 @@
+// A tiling as bmptool and the C library both run it: the grid, its rules, the folder and the
+// edge rule, laid out once into requests for the region engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "regions/region_request.h"
+
+namespace zoro {
+
+struct Tiling {
+    std::int32_t tileWidth = 0;
+    std::int32_t tileHeight = 0;
+    std::int32_t overlap = 0;
+    bool pad = false;     // edge tiles full size, repeating the nearest edge pixel
+    std::string pattern;  // empty: kTileNamePattern
+};
+
+enum class TilingProblem {
+    kNone,
+    kShape,      // tiles below 1 x 1, or an overlap not below their sides
+    kTooMany,    // the grid has more than kMaxTiles
+    kSameNames,  // the pattern gives two tiles one name
+    kNoFolder,   // the folder cannot be made
+};
+
+struct TileJob {
+    TilingProblem problem = TilingProblem::kNone;
+    std::string reason;  // why, in words; empty without a problem
+    std::vector<std::string> paths;
+    std::vector<RegionRequest> requests;  // each naming its path of `paths`
+};
+
+// The tiles of a picture of `width` x `height` as requests, each a file in `folder` (UTF-8
+// on Windows), which is made when there is no problem with the grid. Nothing is laid out
+// when there is a problem.
+TileJob LayTileJob(std::int32_t width, std::int32_t height, const Tiling& tiling,
+                   const std::string& folder);
+
+}  // namespace zoro
