@@ -33,10 +33,22 @@ bool EndsBeforeItsRows(const SourceJudgement& judgement) {
            static_cast<std::uint64_t>(judgement.length);
 }
 
+// A file shorter than its file header and the info header its size field names (40 bytes
+// at most) ends inside its headers, whatever the bytes it holds say of themselves.
+bool EndsInsideHeaders(const SourceJudgement& judgement) {
+    const std::uint32_t size = judgement.preamble.header.info.biSize;
+    const std::int64_t needed =
+        std::int64_t{kFileHeaderBytes} + std::clamp<std::uint32_t>(size, 4, kInfoHeaderBytes);
+    return judgement.length >= 0 && judgement.length < needed;
+}
+
 SourceVerdict VerdictOf(const SourceJudgement& judgement, Reading reading) {
     const Preamble& preamble = judgement.preamble;
     if (preamble.outcome == PreambleOutcome::kNotBitmap) {
         return SourceVerdict::kNotBmp;
+    }
+    if (EndsInsideHeaders(judgement)) {
+        return SourceVerdict::kHeadersCut;
     }
     if (CoreUnderContract(preamble, reading) || (preamble.outcome == PreambleOutcome::kRejected &&
                                                  preamble.problem != HeaderProblem::kNone)) {
@@ -63,6 +75,20 @@ std::int32_t SourceJudgement::Height() const {
     return static_cast<std::int32_t>(std::min<std::int64_t>(height, INT32_MAX));
 }
 
+std::string RefusalOf(const SourceJudgement& judgement, Reading reading) {
+    const Preamble& preamble = judgement.preamble;
+    if (judgement.verdict == SourceVerdict::kHeadersCut) {
+        return "the file ends inside its headers";
+    }
+    if (judgement.verdict != SourceVerdict::kUnsupported) {
+        return {};
+    }
+    if (CoreUnderContract(preamble, reading)) {
+        return "OS/2 1.x bitmaps (12-byte info header) are not read by the contract's reading";
+    }
+    return DescribeHeaderProblem(preamble.problem, preamble.header.info, reading).text;
+}
+
 std::string DescribeJudgement(const SourceJudgement& judgement, const char* path, Reading reading) {
     const Preamble& preamble = judgement.preamble;
     switch (judgement.verdict) {
@@ -76,17 +102,12 @@ std::string DescribeJudgement(const SourceJudgement& judgement, const char* path
         case SourceVerdict::kNotBmp:
             return Quoted(path) + " is not a BMP file (it does not begin with \"BM\")";
         case SourceVerdict::kHeadersCut:
-            return Quoted(path) + " is too short for a BMP file: it ends inside its headers" +
+            return Quoted(path) + " is too short for a BMP file" +
                    (judgement.length >= 0 ? " (" + std::to_string(judgement.length) + " bytes)"
-                                          : std::string());
+                                          : std::string()) +
+                   ": it ends inside its headers";
         case SourceVerdict::kUnsupported:
-            if (CoreUnderContract(preamble, reading)) {
-                return Quoted(path) +
-                       ": OS/2 1.x bitmaps (12-byte info header) are not read by the contract's "
-                       "reading";
-            }
-            return Quoted(path) + ": " +
-                   DescribeHeaderProblem(preamble.problem, preamble.header.info, reading).text;
+            return Quoted(path) + ": " + RefusalOf(judgement, reading);
         case SourceVerdict::kCutShort:
             break;
     }

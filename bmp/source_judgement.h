@@ -39,6 +39,10 @@ struct SourceJudgement {
     std::int32_t Height() const;
 };
 
+// Why the reading does not take the file, in words that do not name it, e.g. "RLE8
+// compression is not supported": for kUnsupported and kHeadersCut; empty for the others.
+std::string RefusalOf(const SourceJudgement& judgement, Reading reading);
+
 // Why the judgement is not kTaken, in words that stand alone and name `path`, e.g.
 // "cannot read 'in.bmp': No such file or directory"; empty for kTaken.
 std::string DescribeJudgement(const SourceJudgement& judgement, const char* path, Reading reading);

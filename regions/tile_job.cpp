@@ -52,8 +52,9 @@ TileJob LayTileJob(std::int32_t width, std::int32_t height, const Tiling& tiling
     TileJob job;
     job.paths.reserve(grid.size());
     job.requests.reserve(grid.size());
+    const bool separated = folder.back() == '/' || folder.back() == '\\';
     for (const TilePlace& tile : grid) {
-        job.paths.push_back(folder + "/" + tile.name);
+        job.paths.push_back(separated ? folder + tile.name : folder + "/" + tile.name);
         RegionRequest request;
         request.width = tiling.tileWidth;
         request.height = tiling.tileHeight;

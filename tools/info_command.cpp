@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "tools/commands.h"
-#include "tools/core_header.h"
 #include "tools/source_checks.h"
 #include "tools/utf16.h"
 
@@ -56,8 +55,11 @@ std::vector<Field> InfoHeaderFields(const InfoHeader& header) {
 // reads it, every other as stored.
 const InfoHeader& ShownInfo(const SourceHeaders& source) {
     const InfoHeader& full = source.full.header.info;
-    const bool shorter = HeaderKindOf(source.info.biSize) == HeaderKind::kOs2 &&
-                         source.info.biSize < kInfoHeaderBytes && source.full.headersWhole;
+    // Shorter headers as the full reading widened them, not the 40 bytes after their start.
+    const HeaderKind kind = HeaderKindOf(source.info.biSize);
+    const bool shorter = (kind == HeaderKind::kCore ||
+                          (kind == HeaderKind::kOs2 && source.info.biSize < kInfoHeaderBytes)) &&
+                         source.full.headersWhole;
     return shorter ? full : source.info;
 }
 
@@ -112,12 +114,17 @@ std::string ProfileNote(const InfoHeaderVariant& header) {
            std::to_string(space.profileOffset) + " of the info header; passed over, not applied";
 }
 
-std::vector<Field> CoreHeaderFields(const CoreHeader& header) {
-    return {{"bcSize", header.bcSize},
-            {"bcWidth", header.bcWidth},
-            {"bcHeight", header.bcHeight},
-            {"bcPlanes", header.bcPlanes},
-            {"bcBitCount", header.bcBitCount}};
+bool IsCoreHeader(const InfoHeader& info) {
+    return HeaderKindOf(info.biSize) == HeaderKind::kCore;
+}
+
+// An OS/2 1.x header's own fields, as the full reading widened them.
+std::vector<Field> CoreHeaderFields(const InfoHeader& core) {
+    return {{"bcSize", core.biSize},
+            {"bcWidth", core.biWidth},
+            {"bcHeight", core.biHeight},
+            {"bcPlanes", core.biPlanes},
+            {"bcBitCount", core.biBitCount}};
 }
 
 std::string CompressionName(std::uint32_t compression) {
@@ -173,9 +180,8 @@ std::string HeaderName(std::uint32_t size) {
 std::string Summary(const std::string& path, const InfoHeader& info) {
     char line[200];
     if (IsCoreHeader(info)) {
-        const CoreHeader core = CoreHeaderOf(info);
-        std::snprintf(line, sizeof line, ": %u x %u pixels, %s, OS/2 1.x bitmap", core.bcWidth,
-                      core.bcHeight, PerPixel(core.bcBitCount).c_str());
+        std::snprintf(line, sizeof line, ": %d x %d pixels, %s, OS/2 1.x bitmap", info.biWidth,
+                      info.biHeight, PerPixel(info.biBitCount).c_str());
     } else {
         const bool topDown = info.biHeight < 0 && info.biHeight != INT32_MIN;
         std::snprintf(line, sizeof line, ": %d x %d pixels%s, %s, %s%s", info.biWidth,
@@ -189,7 +195,7 @@ std::string Summary(const std::string& path, const InfoHeader& info) {
 void PrintText(const std::string& path, const SourceHeaders& source, const std::string& notRead) {
     std::printf("%s\n", Summary(path, ShownInfo(source)).c_str());
     const std::vector<Field> second = IsCoreHeader(source.info)
-                                          ? CoreHeaderFields(CoreHeaderOf(source.info))
+                                          ? CoreHeaderFields(source.full.header.info)
                                           : InfoHeaderFields(ShownInfo(source));
     for (const auto& fields : {FileHeaderFields(source.file), second, MaskFields(source),
                                ColourSpaceFields(source.full.header)}) {
@@ -273,9 +279,8 @@ std::string JsonEntry(const std::string& path, const SourceHeaders& source,
     const bool core = IsCoreHeader(source.info);
     return "  {\"file\": " + JsonString(path) +
            ",\n   \"fileHeader\": " + JsonObject(FileHeaderFields(source.file)) +
-           (core
-                ? ",\n   \"coreHeader\": " + JsonObject(CoreHeaderFields(CoreHeaderOf(source.info)))
-                : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(ShownInfo(source)))) +
+           (core ? ",\n   \"coreHeader\": " + JsonObject(CoreHeaderFields(source.full.header.info))
+                 : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(ShownInfo(source)))) +
            JsonExtras(source) + ",\n   \"supported\": " + (notRead.empty() ? "true" : "false") +
            (notRead.empty() ? std::string() : ", \"reason\": " + JsonString(notRead)) + "}";
 }

@@ -3,93 +3,53 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "bmp/header_checks.h"
 #include "bmp/header_probes.h"
+#include "bmp/source_judgement.h"
 #include "bmp/stored_rows.h"
 #include "image/bitmap_image.h"
 #include "tools/command_line.h"
-#include "tools/core_header.h"
 
 namespace zoro {
 
 namespace {
 
-constexpr std::int64_t kMagicBytes = 2;
-constexpr std::int64_t kSizeFieldEnd = kFileHeaderBytes + 4;
-
-std::string TooShort(const std::string& path, std::int64_t bytes) {
-    return Quoted(path) + " is too short for a BMP file (" + std::to_string(bytes) + " bytes)";
-}
-
-// Why `path` cannot be read as a regular file; empty when it can, with its length.
-std::string ReasonNotRegular(const std::string& path, std::int64_t& bytes) {
+// bmptool reads a source's headers before the library or the module opens it again, so a
+// pipe or a device would lose the bytes read here.
+bool NotRegular(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || ::access(path.c_str(), R_OK) != 0) {
-        return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return Quoted(path) + " is a folder";
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return Quoted(path) + " is not a regular file";
-    }
-    bytes = info.st_size;
-    return {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace
 
 SourceHeaders ReadSourceHeaders(const std::string& path) {
     SourceHeaders source;
-    source.problem = ReasonNotRegular(path, source.bytes);
-    if (!source.problem.empty()) {
+    if (NotRegular(path)) {
+        source.problem = Quoted(path) + " is not a regular file";
         return source;
     }
-    if (source.bytes < kMagicBytes) {
-        source.problem = TooShort(path, source.bytes);
-        return source;
+    JudgedSource judged(path.c_str(), Reading::kFull);
+    source.byFull = judged.Judgement();
+    switch (source.byFull.verdict) {
+        case SourceVerdict::kTaken:
+        case SourceVerdict::kCutShort:
+        case SourceVerdict::kUnsupported:
+            break;
+        default:
+            source.problem = DescribeJudgement(source.byFull, path.c_str(), Reading::kFull);
+            return source;
     }
-    // One open for both headers.
-    const OwnedStream stream = Open(path.c_str(), "rb");
-    if (stream == nullptr) {
-        source.problem = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
-        return source;
-    }
-    source.file = ReadFileHeaderFrom(stream.get());
-    if (source.file.bfType != kBmpMagic) {
-        source.problem = Quoted(path) + " is not a BMP file (it does not begin with \"BM\")";
-        return source;
-    }
-    source.info = ReadInfoHeaderFrom(stream.get());
-    const bool core = source.bytes >= kSizeFieldEnd && IsCoreHeader(source.info);
-    const std::int64_t needed = kFileHeaderBytes + (core ? kCoreHeaderBytes : kInfoHeaderBytes);
-    if (source.bytes < needed) {
-        source.problem = TooShort(path, source.bytes);
-        return source;
-    }
-    const OwnedStream again = Open(path.c_str(), "rb");
-    source.full = ReadPreamble(again.get(), Reading::kFull);
+    source.byContract = judged.Rejudge(Reading::kContract);
+    source.file = source.byFull.preamble.file;
+    source.info = source.byContract.preamble.header.info;
+    source.full = source.byFull.preamble;
+    source.bytes = source.byFull.length;
     return source;
 }
 
 std::string ReasonNotRead(const SourceHeaders& source, Reading reading) {
-    if (reading == Reading::kFull) {
-        const Preamble& full = source.full;
-        if (full.outcome == PreambleOutcome::kAccepted) {
-            return {};
-        }
-        if (full.problem == HeaderProblem::kNone) {
-            return "the file ends inside its info header";
-        }
-        return DescribeHeaderProblem(full.problem, full.header.info, reading).text;
-    }
-    if (IsCoreHeader(source.info)) {
-        return "OS/2 1.x bitmaps (12-byte info header) are not supported";
-    }
-    return DescribeHeaderProblem(FindHeaderProblem(source.info), source.info).text;
+    return RefusalOf(reading == Reading::kFull ? source.byFull : source.byContract, reading);
 }
 
 std::string ReasonSourceRefused(const std::string& path, const SourceHeaders& source,
@@ -103,9 +63,9 @@ std::string ReasonSourceRefused(const std::string& path, const SourceHeaders& so
 
 std::string ReasonNotLoaded(const std::string& path, const SourceHeaders& source, Reading reading) {
     const std::string refused = ReasonSourceRefused(path, source, reading);
-    const bool full = reading == Reading::kFull;
-    const std::int64_t width = full ? source.full.format.width : source.info.biWidth;
-    const std::int64_t height = full ? source.full.format.height : source.info.biHeight;
+    const SourceJudgement& judged = reading == Reading::kFull ? source.byFull : source.byContract;
+    const std::int64_t width = judged.Width();
+    const std::int64_t height = judged.Height();
     if (!refused.empty() || width * height <= kMaxPixelCount) {
         return refused;
     }

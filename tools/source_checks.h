@@ -7,11 +7,14 @@
 
 #include "bmp/file_preamble.h"
 #include "bmp/header_records.h"
+#include "bmp/source_judgement.h"
 
 namespace zoro {
 
 struct SourceHeaders {
-    std::string problem;  // why the headers cannot be had; empty when they were read
+    std::string problem;     // why the headers cannot be had; empty when they were read
+    SourceJudgement byFull;  // the source as each reading judges it
+    SourceJudgement byContract;
     FileHeader file;
     InfoHeader info;         // the 40 bytes after the file header, as the contract reads them
     Preamble full;           // what the full reading makes of the file's start
@@ -19,8 +22,8 @@ struct SourceHeaders {
 };
 
 // Reads the headers of `path`, which must be a readable regular file (a device or a pipe
-// would lose the bytes read here) that begins with "BM" and is long enough for its
-// headers. `problem` names the path.
+// would lose the bytes read here) that begins with "BM" and holds the headers the full
+// reading reads. `problem` names the path, in the words of the source's judgement.
 SourceHeaders ReadSourceHeaders(const std::string& path);
 
 // Why the library does not read a file with these headers by the rules of `reading`: an

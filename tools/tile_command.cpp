@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "regions/tile_grid.h"
+#include "regions/tile_job.h"
 #include "tools/commands.h"
 #include "tools/region_runs.h"
 
@@ -38,46 +39,31 @@ int RunTile(const ParsedArguments& arguments) {
                                 "--overlap must be a whole number from 0 to less than "
                                 "the tile's width and height");
     }
-    const std::string pattern =
-        arguments.Has("--name") ? arguments.Value("--name") : kTileNamePattern;
     const std::string& source = arguments.positionals[0];
-    const std::filesystem::path folder = arguments.positionals[1];
     const SourceHeaders headers = ReadSourceHeaders(source);
     const std::string refused = ReasonSourceRefused(source, headers, reading);
     if (!refused.empty()) {
         return ReportFailure(kName, refused + "; nothing was written");
     }
-    const bool full = reading == Reading::kFull;
-    const std::int32_t pictureWidth = full ? headers.full.format.width : headers.info.biWidth;
-    const std::int32_t pictureHeight = full ? headers.full.format.height : headers.info.biHeight;
-    std::vector<TilePlace> tiles;
-    const GridProblem problem =
-        LayTiles(pictureWidth, pictureHeight, width, height, overlap, pattern, tiles);
-    if (problem == GridProblem::kTooMany) {
-        return ReportUsageError(kName, "the grid has more than " + std::to_string(kMaxTiles) +
-                                           " tiles; choose larger ones");
+    const SourceJudgement& judged = reading == Reading::kFull ? headers.byFull : headers.byContract;
+    Tiling tiling;
+    tiling.tileWidth = width;
+    tiling.tileHeight = height;
+    tiling.overlap = overlap;
+    tiling.pad = arguments.Has("--pad");
+    tiling.pattern = arguments.Has("--name") ? arguments.Value("--name") : kTileNamePattern;
+    const TileJob job =
+        LayTileJob(judged.Width(), judged.Height(), tiling, arguments.positionals[1]);
+    if (job.problem == TilingProblem::kNoFolder) {
+        return ReportFailure(kName, job.reason);
     }
-    if (problem == GridProblem::kSameNames) {
-        return ReportUsageError(kName,
-                                "--name gives two tiles the same name; use {row} and "
-                                "{column}, or {left} and {top}");
+    if (job.problem != TilingProblem::kNone) {
+        return ReportUsageError(kName, job.reason);
     }
-    std::vector<RegionJob> jobs;
-    for (const TilePlace& tile : tiles) {
-        RegionJob job;
-        job.request.width = width;
-        job.request.height = height;
-        job.request.left = tile.left;
-        job.request.top = tile.top;
-        job.request.edges = arguments.Has("--pad") ? EdgeRule::kRepeat : EdgeRule::kCut;
-        job.destination = (folder / tile.name).string();
-        jobs.push_back(job);
-    }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder)) {
-        return ReportFailure(kName, "cannot make the folder " + Quoted(folder.string()) +
-                                        (error ? ": " + error.message() : ""));
+    std::vector<RegionJob> jobs(job.requests.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].request = job.requests[i];
+        jobs[i].destination = job.paths[i];
     }
     return ServeRegions(kName, source, jobs, reading, arguments.Has("--quiet"), arguments.verbose);
 }

@@ -520,7 +520,8 @@ TEST_F(BmptoolTest, CommandLinesGiveTheirStatusAndMessage) {
 
     const std::string notBmp = "'" + text + "' is not a BMP file (it does not begin with \"BM\")";
     const std::string device = "'/dev/zero' is not a regular file";
-    const std::string os2 = "OS/2 1.x bitmaps (12-byte info header) are not supported";
+    const std::string os2 =
+        "OS/2 1.x bitmaps (12-byte info header) are not read by the contract's reading";
     const std::string rle = ReaderReason(RunLengthLayout());
     const std::string note = "'" + shortFile +
                              "' ends before its pixel data does: it holds 1 of 4 rows in full; "
@@ -617,7 +618,7 @@ TEST_F(BmptoolTest, InfoShowsTheRealFieldsOfAnOs2Bitmap) {
                                "  bcPlanes         1\n"
                                "  bcBitCount       24\n"
                                "  not read by the library: OS/2 1.x bitmaps (12-byte info "
-                               "header) are not supported\n");
+                               "header) are not read by the contract's reading\n");
     outcome = Run({"info", "--reading", "contract", "--json", source_});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
@@ -628,7 +629,7 @@ TEST_F(BmptoolTest, InfoShowsTheRealFieldsOfAnOs2Bitmap) {
                   "   \"coreHeader\": {\"bcSize\": 12, \"bcWidth\": 3, \"bcHeight\": 2, "
                   "\"bcPlanes\": 1, \"bcBitCount\": 24},\n"
                   "   \"supported\": false, \"reason\": \"OS/2 1.x bitmaps (12-byte info "
-                  "header) are not supported\"}\n]\n");
+                  "header) are not read by the contract's reading\"}\n]\n");
 }
 
 // Linux file names are bytes: one that is not UTF-8 is cropped like any other, and
