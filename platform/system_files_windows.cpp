@@ -205,8 +205,34 @@ bool NotSupported(int number) {
 bool Rename(const std::string& from, const std::string& to, bool replacing) {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED |
                         (replacing ? MOVEFILE_WRITE_THROUGH : 0);
-    return !StepRefused(FileStep::kRename) &&
-           MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) != 0;
+    if (StepRefused(FileStep::kRename)) {
+        return false;
+    }
+    const std::wstring target = WidePath(to);
+    if (MoveFileExW(WidePath(from).c_str(), target.c_str(), flags) != 0) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (!replacing || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+        return false;
+    }
+    // The destination is open elsewhere, shared for deletion: a source still being read.
+    // It is moved aside, as a POSIX rename would unlink it, and deleted once let go.
+    static std::atomic<unsigned> serial{0};
+    const std::wstring aside = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(serial++) + L".old";
+    if (MoveFileExW(target.c_str(), aside.c_str(), 0) == 0) {
+        SetLastError(error);
+        return false;
+    }
+    if (MoveFileExW(WidePath(from).c_str(), target.c_str(), flags) == 0) {
+        const DWORD again = GetLastError();
+        MoveFileExW(aside.c_str(), target.c_str(), 0);
+        SetLastError(again);
+        return false;
+    }
+    DeleteFileW(aside.c_str());
+    return true;
 }
 
 bool EmptyFile(Handle handle) {

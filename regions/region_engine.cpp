@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "regions/file_budget.h"
 #include "regions/region_plan.h"
 
 namespace zoro {
@@ -28,12 +29,6 @@ void ApplyLimits(std::vector<RegionPlan>& plans, const RegionOptions& options) {
             plan.Outcome().status = RegionStatus::kOverLimit;
         }
     }
-}
-
-// The most files a pass may hold open at once.
-std::size_t OpenFilesAllowed() {
-    const std::size_t limit = OpenFileLimit();
-    return limit > 64 ? limit - 32 : 16;
 }
 
 // The lists of a pass, made before any work: the only allocations that could throw.
@@ -116,23 +111,31 @@ bool CutRegions(JudgedSource& source, const RegionRequest* requests, RegionOutco
     }
     // Files in passes of as many as may be open at once, memory with the pass it falls in.
     // A cancel ends them all.
-    const std::size_t room = OpenFilesAllowed();
-    std::size_t files = 0;
+    std::size_t filesLeft =
+        static_cast<std::size_t>(std::count_if(plans.begin(), plans.end(), [](RegionPlan& plan) {
+            return plan.ToFile() && plan.Outcome().status == RegionStatus::kPending;
+        }));
+    std::size_t next = 0;
     bool going = true;
-    for (RegionPlan& plan : plans) {
-        if (plan.Outcome().status != RegionStatus::kPending) {
-            continue;
+    while (going && next < plans.size()) {
+        const FileLease lease(filesLeft);
+        std::size_t files = 0;
+        pass.plans.clear();
+        for (; next < plans.size(); ++next) {
+            RegionPlan& plan = plans[next];
+            if (plan.Outcome().status != RegionStatus::kPending) {
+                continue;
+            }
+            if (plan.ToFile() && files == lease.Files()) {
+                break;
+            }
+            files += plan.ToFile() ? 1u : 0u;
+            pass.plans.push_back(&plan);
         }
-        if (plan.ToFile() && files == room) {
-            going = going && Pass(source, pass, options, false);
-            pass.plans.clear();
-            files = 0;
+        filesLeft -= files;
+        if (!pass.plans.empty()) {
+            going = Pass(source, pass, options, next == plans.size());
         }
-        files += plan.ToFile() ? 1u : 0u;
-        pass.plans.push_back(&plan);
-    }
-    if (!pass.plans.empty()) {
-        going = going && Pass(source, pass, options, true);
     }
     for (RegionPlan& plan : plans) {
         if (!going && plan.Outcome().status == RegionStatus::kPending) {

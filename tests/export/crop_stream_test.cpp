@@ -194,7 +194,9 @@ TEST(CropStreamOfNothing, GivesTheWholeImageCropForMissingFoldersAndNullPaths) {
     CropBitmapFile(nullptr, Wide(out).c_str(), 3, 2, 0, 0);
     ReferenceCrop(nullptr, dir.File("null-expected.bmp").c_str(), 3, 2, 0, 0);
     EXPECT_EQ(ReadBytes(out), ReadBytes(dir.File("null-expected.bmp")));
+    const std::vector<std::string> before = Listing(dir.Path());
     CropBitmapFile(Wide(dir.File("real.bmp")).c_str(), nullptr, 3, 2, 0, 0);
+    EXPECT_EQ(Listing(dir.Path()), before);  // no file, not even a temporary
 }
 
 // A destination that is the source gets the crop of the source as it was.

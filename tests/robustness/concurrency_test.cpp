@@ -1,10 +1,13 @@
 // The export called from eight threads at once, as a host would call the loaded module:
-// every output must equal the one a single call made beforehand. The tsan preset runs
-// this suite under ThreadSanitizer.
+// every output must equal the one a single call made beforehand; and passes on threads
+// sharing the process's descriptors. The tsan preset runs this suite under
+// ThreadSanitizer.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "export/bmp_crop.h"
 #include "image/bitmap_image.h"
+#include "regions/region_engine.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -102,6 +106,74 @@ TEST(Concurrency, EightThreadsCroppingAtOnceGetTheSerialResults) {
     // Nothing but the outputs is left behind: no temporary file survives.
     EXPECT_EQ(Listing(dir.Path()).size(), jobs.size() * (kThreads + 2));
     ::dlclose(module);
+}
+
+// The process's descriptors are shared by its passes: two tilings at once, each with more
+// tiles in one band than the low limit leaves, both finish, in more passes rather than
+// meeting "Too many open files".
+TEST(Concurrency, TwoTilingsAtOnceShareTheDescriptorLimit) {
+    TempDir dir;
+    BitmapImage image;
+    Paint(image, 24, 400, 4);  // one band of 100 tiles of 4 x 4
+    const std::string source = (dir.Path() / "wide.bmp").string();
+    ASSERT_TRUE(image.SaveToFile(source.c_str()));
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit low = before;
+    low.rlim_cur = 80;  // passes may hold 48
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    // Each tiling waits at its first row, files open, until the other has reached its own.
+    std::atomic<int> arrived{0};
+    struct Waiter {
+        std::atomic<int>* arrived;
+        bool waited = false;
+    };
+    const auto wait = [](void* context, std::int64_t, std::int64_t) {
+        auto* waiter = static_cast<Waiter*>(context);
+        if (!waiter->waited) {
+            waiter->waited = true;
+            ++*waiter->arrived;
+            for (int spins = 0; *waiter->arrived < 2 && spins < 2000; ++spins) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return true;
+    };
+    std::vector<int> done(2, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            const std::filesystem::path folder = dir.Path() / ("tiles" + std::to_string(t));
+            std::filesystem::create_directories(folder);
+            std::vector<std::string> names;
+            std::vector<RegionRequest> requests(100);
+            for (int i = 0; i < 100; ++i) {
+                names.push_back((folder / (std::to_string(i) + ".bmp")).string());
+            }
+            for (std::size_t i = 0; i < requests.size(); ++i) {
+                requests[i].width = requests[i].height = 4;
+                requests[i].left = 4 * static_cast<std::int32_t>(i);
+                requests[i].path = names[i].c_str();
+            }
+            std::vector<RegionOutcome> outcomes(requests.size());
+            Waiter waiter{&arrived};
+            RegionOptions options;
+            options.progress = wait;
+            options.context = &waiter;
+            CutRegions(source.c_str(), requests.data(), outcomes.data(), requests.size(), options);
+            for (const RegionOutcome& outcome : outcomes) {
+                done[static_cast<std::size_t>(t)] += outcome.status == RegionStatus::kDone;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(arrived, 2);
+    EXPECT_EQ(done, (std::vector<int>{100, 100}));
 }
 
 }  // namespace

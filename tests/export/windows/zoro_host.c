@@ -59,6 +59,37 @@ int main(void) {
     status = zoro_crop(utf8, "no-folder/out.bmp", 1, 1, 0, 0, &options);
     Check(status == ZORO_CANNOT_WRITE, "a destination in no folder");
     printf("a destination in no folder: %s\n", reason);
+
+    /* A name that is not well-formed UTF-16 is refused, not changed into another name. */
+    static const wchar_t lone[] = {L'a', 0xD800, L'.', L'b', L'm', L'p', 0};
+    status = zoro_crop_w((const char16_t*)wide, (const char16_t*)lone, 1, 1, 0, 0, &options);
+    Check(status == ZORO_INVALID_ARGUMENT, "a lone surrogate is refused");
+    Check(strstr(reason, "UTF-16") != NULL, "the reason names the encoding");
+
+    /* A request whose destination is its source replaces it, as a single crop does, also
+       when its file is put in place while the source is still being read. */
+    zoro_request requests[2] = {ZORO_REQUEST_INIT, ZORO_REQUEST_INIT};
+    requests[0].width = 2;
+    requests[0].height = 1;
+    requests[0].top = 1;
+    requests[0].path = utf8;
+    requests[1].width = 1;
+    requests[1].height = 2;
+    requests[1].path = "other.bmp";
+    status = zoro_crop_many(utf8, requests, 2, NULL, &options);
+    Check(status == ZORO_OK, "a crop_many onto its own source");
+    printf("a crop_many onto its own source: %s\n", reason);
+    zoro_info info = ZORO_INFO_INIT;
+    Check(zoro_info_of(utf8, &info, &options) == ZORO_OK && info.width == 2 && info.height == 1,
+          "the source is replaced by the crop");
+    Check(zoro_info_of("other.bmp", &info, &options) == ZORO_OK && info.height == 2,
+          "the other request read the source as it was");
+    zoro_source* source = zoro_open(utf8, &options, &status);
+    Check(source != NULL && zoro_source_crop(source, utf8, 1, 1, 0, 0, NULL) == ZORO_OK,
+          "a crop on a handle onto its own source");
+    zoro_close(source);
+    printf("zoro %s\n", zoro_version());
+
     if (failures == 0) {
         printf("zoro host: all checks passed\n");
     }
