@@ -9,7 +9,9 @@ a host meets it; in process, only the call is timed, after the imports.
                rectangle's bytes, row by row; Pillow, numpy.asarray(Image.open(p).crop(box));
                each in process and as a whole process
   patches      1000 random 256 x 256 patches of the 20000 x 15000 picture, in process:
-               zoro.read_region each; Pillow, opened and loaded once, then cropped
+               zoro.read_region each (a path call: open, read, close); the same through
+               one handle, zoro.open(p).read_region (zoro_source_read_region); Pillow,
+               opened and loaded once, then cropped
 
   python3 bench/read_region.py [--build build/release] [--runs 3] [--pause 5]
 """
@@ -68,6 +70,11 @@ if mode == "zoro":
     import zoro
     for box in boxes:
         total += int(zoro.read_region(path, box)[0, 0, 0])
+elif mode == "handle":
+    import zoro
+    with zoro.open(path) as source:
+        for box in boxes:
+            total += int(source.read_region(box)[0, 0, 0])
 else:
     from PIL import Image
     Image.MAX_IMAGE_PIXELS = None
@@ -107,6 +114,9 @@ def main():
     parser.add_argument("--build", type=Path, default=ROOT / "build" / "release")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--pause", type=float, default=5.0)
+    parser.add_argument("--patch-modes", default="zoro,handle,Pillow",
+                        help="the patch readers to measure (a build before zoro.open has no "
+                        "handle)")
     args = parser.parse_args()
     build = args.build.resolve()
     package = build / "python"
@@ -117,7 +127,8 @@ def main():
             subprocess.run([str(build / "bench" / "zoro_make_inputs"), str(path.parent), *size,
                             "24"], check=True)
     region = measure(READ, ["zoro", "floor", "Pillow"], picture, package, args.runs, args.pause)
-    patches = measure(PATCHES, ["zoro", "Pillow"], large, package, args.runs, args.pause)
+    patches = measure(PATCHES, args.patch_modes.split(","), large, package, args.runs,
+                      args.pause)
     print(json.dumps({"read_region": region, "patches": patches}, indent=1))
     z, f, p = region["zoro"], region["floor"], region["Pillow"]
     print("read_region 4000 x 3000, cold: zoro %.3f s in process (%.2f x the floor's %.3f s, "
@@ -126,11 +137,17 @@ def main():
           % (z["call"], z["call"] / f["call"], f["call"], z["call"] / p["call"], p["call"],
              z["process"], f["process"], p["process"], z["peak_mib"], f["peak_mib"],
              p["peak_mib"]))
-    z, p = patches["zoro"], patches["Pillow"]
-    print("1000 patches of 256 x 256, cold, in process: zoro %.0f patches/s (%.3f s, peak %.0f "
-          "MiB); Pillow %.0f patches/s (%.3f s with its load, peak %.0f MiB)"
-          % (1000 / z["call"], z["call"], z["peak_mib"], 1000 / p["call"], p["call"],
-             p["peak_mib"]))
+    if "handle" not in patches:
+        z = patches["zoro"]
+        print("1000 patches of 256 x 256, cold, in process: path calls %.0f patches/s (%.3f s)"
+              % (1000 / z["call"], z["call"]))
+        return 0
+    z, h, p = patches["zoro"], patches["handle"], patches["Pillow"]
+    print("1000 patches of 256 x 256, cold, in process: one handle %.0f patches/s (%.3f s, "
+          "peak %.0f MiB); path calls %.0f patches/s (%.3f s, peak %.0f MiB); Pillow %.0f "
+          "patches/s (%.3f s with its load, peak %.0f MiB)"
+          % (1000 / h["call"], h["call"], h["peak_mib"], 1000 / z["call"], z["call"],
+             z["peak_mib"], 1000 / p["call"], p["call"], p["peak_mib"]))
     return 0
 
 
