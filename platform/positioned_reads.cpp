@@ -27,6 +27,7 @@ bool SeekStream(Stream* stream, std::uint64_t offset) noexcept {
     stream->begin = stream->end = 0;
     stream->where = offset;
     stream->atEnd = false;
+    stream->sought = true;
     return true;
 }
 

@@ -51,6 +51,7 @@ std::uint64_t SeekOn(Stream* stream, std::uint64_t count, Tail& tail) {
         return 0;
     }
     stream->where = here + moved - back;
+    stream->sought = true;
     std::uint64_t got = 0;
     while (got < back) {
         const long long piece =

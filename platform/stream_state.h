@@ -17,6 +17,7 @@ struct Stream {
     bool writing = false;
     bool atEnd = false;       // the end-of-file indicator
     bool seekable = false;    // reading a file with a size, so skips may seek
+    bool sought = false;      // moved by a seek since the buffer was last filled
     std::uint64_t size = 0;   // seekable: the file's size when last asked
     std::uint64_t where = 0;  // seekable: the handle's position in the file
     OwnedArray<unsigned char> buffer;

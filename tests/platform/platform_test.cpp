@@ -86,6 +86,36 @@ TEST_F(StreamTest, LargeAndSmallReadsInterleaveInOrder) {
     CloseStream(s);
 }
 
+// A few bytes of each of many wide rows, as a narrow region reads them: seeks between small
+// reads, reads that run past the smaller fill that follows a seek, and sequential reads after
+// them all give the file's bytes.
+TEST_F(StreamTest, SmallReadsBetweenSeeksGiveTheFilesBytes) {
+    std::vector<std::uint8_t> bytes(400000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
+    }
+    const std::string path = Make("rows.bin", bytes);
+    Stream* s = OpenStream(path.c_str(), "rb");
+    ASSERT_NE(s, nullptr);
+    std::size_t at = 0;
+    const struct {
+        std::uint64_t skip;
+        std::size_t read;
+    } steps[] = {{70000, 768}, {69232, 768}, {100, 5000}, {0, 3000}, {90000, 4096},
+                 {1, 1},       {0, 8191},    {65536, 2},  {3, 70000}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(SkipBytes(s, step.skip), step.skip);
+        at += static_cast<std::size_t>(step.skip);
+        std::vector<std::uint8_t> got(step.read);
+        ASSERT_EQ(ReadItems(got.data(), 1, step.read, s), step.read);
+        EXPECT_TRUE(
+            std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)));
+        at += step.read;
+    }
+    CloseStream(s);
+}
+
 // A skip is a read whose bytes are not handed out: the same count, the same end-of-file
 // rule and the same next byte, whether the file is seeked in or, as a pipe, read through;
 // the last bytes passed over come back on request.
