@@ -14,8 +14,6 @@ namespace {
 
 // Reads and writes of this many bytes or more bypass the stream's buffer.
 constexpr std::size_t kDirectBytes = 8 * 1024;
-// What a read right after a seek fills the buffer with, at least.
-constexpr std::size_t kRefillAfterSeek = 4 * 1024;
 
 // WriteSome, within the room a test left the stream; a stream without room fails as on a
 // full disk.
@@ -160,17 +158,17 @@ std::size_t ReadItems(void* buffer, std::size_t size, std::size_t count, Stream*
         // that skips between them is not read ahead for; small ones refill ours.
         long long got;
         if (wanted - have >= kDirectBytes) {
-            got = os::ReadSome(stream->handle, out + have, wanted - have);
+            got = ReadOn(stream, out + have, wanted - have);
             if (got > 0) {
                 have += static_cast<std::size_t>(got);
             }
         } else {
             // After a seek the reader is likely to seek again: a few columns of each row of
-            // a wide picture. A full refill would copy a buffer's worth for them each time.
-            const std::size_t refill =
-                stream->sought ? std::max(wanted - have, kRefillAfterSeek) : kStreamBufferBytes;
+            // a wide picture. Only what it asks for is read then; a full refill would copy a
+            // buffer's worth for them each time.
+            const std::size_t refill = stream->sought ? wanted - have : kStreamBufferBytes;
             stream->sought = false;
-            got = os::ReadSome(stream->handle, stream->buffer.get(), refill);
+            got = ReadOn(stream, stream->buffer.get(), refill);
             stream->begin = 0;
             stream->end = got > 0 ? static_cast<std::size_t>(got) : 0;
         }

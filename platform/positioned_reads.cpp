@@ -20,8 +20,13 @@ std::uint64_t LengthOf(Stream* stream) noexcept {
     return stream->size;
 }
 
+long long ReadOn(Stream* stream, void* buffer, std::size_t bytes) noexcept {
+    return stream->seekable ? os::ReadSomeAt(stream->handle, buffer, bytes, stream->where)
+                            : os::ReadSome(stream->handle, buffer, bytes);
+}
+
 bool SeekStream(Stream* stream, std::uint64_t offset) noexcept {
-    if (!CanSeek(stream) || !os::SeekTo(stream->handle, offset)) {
+    if (!CanSeek(stream)) {
         return false;
     }
     stream->begin = stream->end = 0;
@@ -32,21 +37,20 @@ bool SeekStream(Stream* stream, std::uint64_t offset) noexcept {
 }
 
 std::size_t ReadAt(Stream* stream, std::uint64_t offset, void* buffer, std::size_t bytes) noexcept {
-    if (!CanSeek(stream) || !os::SeekTo(stream->handle, offset)) {
+    if (!CanSeek(stream)) {
         return 0;
     }
     stream->begin = stream->end = 0;
     stream->where = offset;
     std::size_t got = 0;
     while (got < bytes) {
-        const long long piece =
-            os::ReadSome(stream->handle, static_cast<char*>(buffer) + got, bytes - got);
+        const long long piece = ReadOn(stream, static_cast<char*>(buffer) + got, bytes - got);
         if (piece <= 0) {
             break;
         }
         got += static_cast<std::size_t>(piece);
+        stream->where += static_cast<std::size_t>(piece);
     }
-    stream->where += got;
     return got;
 }
 

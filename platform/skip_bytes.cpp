@@ -47,21 +47,18 @@ std::uint64_t SeekOn(Stream* stream, std::uint64_t count, Tail& tail) {
     const std::uint64_t moved = std::min(count, stream->size - std::min(stream->size, here));
     unsigned char last[kMaxSkipTail];
     const std::uint64_t back = std::min<std::uint64_t>(moved, tail.Wanted());
-    if (!os::SeekTo(stream->handle, here + moved - back)) {
-        return 0;
-    }
+    // Reads go by offset, so moving is only a matter of where the next one starts.
     stream->where = here + moved - back;
     stream->sought = true;
     std::uint64_t got = 0;
     while (got < back) {
-        const long long piece =
-            os::ReadSome(stream->handle, last + got, static_cast<std::size_t>(back - got));
+        const long long piece = ReadOn(stream, last + got, static_cast<std::size_t>(back - got));
         if (piece <= 0) {
             break;
         }
         got += static_cast<std::uint64_t>(piece);
+        stream->where += static_cast<std::uint64_t>(piece);
     }
-    stream->where += got;
     tail.Add(last, got);
     return moved - back + got;
 }
@@ -92,7 +89,7 @@ std::uint64_t SkipBytes(Stream* stream, std::uint64_t count, std::uint8_t* tail,
         const std::uint64_t wanted =
             count - done < kStreamBufferBytes ? count - done : kStreamBufferBytes;
         const long long got =
-            os::ReadSome(stream->handle, stream->buffer.get(), static_cast<std::size_t>(wanted));
+            ReadOn(stream, stream->buffer.get(), static_cast<std::size_t>(wanted));
         if (got <= 0) {
             break;
         }

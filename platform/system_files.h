@@ -31,6 +31,9 @@ Handle OpenForReading(const char* path);
 // Reads or writes up to `bytes`; returns the count moved, or -1 on an error.
 long long ReadSome(Handle handle, void* buffer, std::size_t bytes);
 long long WriteSome(Handle handle, const void* buffer, std::size_t bytes);
+// Reads up to `bytes` at `offset` of a file on disk, wherever the handle stands; 0 at the
+// end, -1 on an error.
+long long ReadSomeAt(Handle handle, void* buffer, std::size_t bytes, std::uint64_t offset);
 
 bool CloseHandleOf(Handle handle);
 

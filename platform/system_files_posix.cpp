@@ -81,6 +81,21 @@ bool SizeOf(Handle handle, std::uint64_t& size) {
     return true;
 }
 
+long long ReadSomeAt(Handle handle, void* buffer, std::size_t bytes, std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return -1;
+    }
+    if (bytes > static_cast<std::size_t>(SSIZE_MAX)) {
+        bytes = static_cast<std::size_t>(SSIZE_MAX);
+    }
+    for (;;) {
+        ssize_t got = ::pread(handle, buffer, bytes, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return static_cast<long long>(got);
+        }
+    }
+}
+
 bool SeekTo(Handle handle, std::uint64_t position) {
     return position <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
            ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
