@@ -10,10 +10,6 @@ namespace zoro {
 
 namespace {
 
-std::string Quoted(const char* path) {
-    return std::string("'") + path + "'";
-}
-
 // The contract's reading would take a 12-byte header for the first 40 bytes of a larger
 // one, whatever they hold; the header says what it is, so the verdict refuses it.
 bool CoreUnderContract(const Preamble& preamble, Reading reading) {
@@ -62,6 +58,10 @@ SourceVerdict VerdictOf(const SourceJudgement& judgement, Reading reading) {
 
 }  // namespace
 
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
 std::int32_t SourceJudgement::Width() const {
     return preamble.outcome == PreambleOutcome::kAccepted ? preamble.format.width
                                                           : preamble.header.info.biWidth;
@@ -98,7 +98,10 @@ std::string DescribeJudgement(const SourceJudgement& judgement, const char* path
             return "no source path";
         case SourceVerdict::kNoSuchFile:
         case SourceVerdict::kCannotRead:
-            return "cannot read " + Quoted(path) + ": " + SystemReason(judgement.error);
+            // No error number: a stream that cannot seek, asked for its headers again.
+            return "cannot read " + Quoted(path) + ": " +
+                   (judgement.error != 0 ? SystemReason(judgement.error)
+                                         : std::string("it cannot be read again from its start"));
         case SourceVerdict::kNotBmp:
             return Quoted(path) + " is not a BMP file (it does not begin with \"BM\")";
         case SourceVerdict::kHeadersCut:

@@ -39,6 +39,9 @@ struct SourceJudgement {
     std::int32_t Height() const;
 };
 
+// A path or an argument as the words name it, between single quotes.
+std::string Quoted(const std::string& text);
+
 // Why the reading does not take the file, in words that do not name it, e.g. "RLE8
 // compression is not supported": for kUnsupported and kHeadersCut; empty for the others.
 std::string RefusalOf(const SourceJudgement& judgement, Reading reading);

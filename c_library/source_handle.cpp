@@ -38,10 +38,6 @@ zoro_status StatusOf(SourceVerdict verdict) {
     return ZORO_UNSUPPORTED;
 }
 
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
 bool Progress(void* context, std::int64_t done, std::int64_t total) {
     const auto* options = static_cast<const zoro_options*>(context);
     return options->progress(options->context, done, total) == 0;
@@ -186,9 +182,6 @@ zoro_status Judged(zoro_source& source, const SourceJudgement& judgement, Readin
                    std::string& reason) {
     reason = DescribeJudgement(judgement, source.path.c_str(), reading);
     zoro_status status = StatusOf(judgement.verdict);
-    if (judgement.verdict == SourceVerdict::kCannotRead && judgement.error == 0) {
-        reason = "cannot read the headers of " + Quoted(source.path) + " again";
-    }
     if (status == ZORO_OK && judgement.preamble.format.runLengths && reading == source.reading &&
         RunsCutShort(source)) {
         status = ZORO_CUT_SHORT;

@@ -48,14 +48,13 @@ bool Pass(JudgedSource& source, PassLists& lists, const RegionOptions& options, 
         }
         return true;
     }
-    const BitmapFormat white{};  // BMPCrop's rule: 1 x 1, its pixel white in the pass
     BlockShelf shelf(plans.size());
     for (RegionPlan* plan : plans) {
-        plan->Place(source.Readable() ? source.Format() : white, &shelf);
+        plan->Place(PassFormat(&source), &shelf);  // BMPCrop's rule: unreadable is white
     }
     lists.consumers.assign(plans.begin(), plans.end());
-    const PassEnd end = RunRowPass(source.Readable() ? &source : nullptr, lists.consumers.data(),
-                                   lists.consumers.size(), {options.progress, options.context});
+    const PassEnd end = RunRowPass(&source, lists.consumers.data(), lists.consumers.size(),
+                                   {options.progress, options.context});
     if (end == PassEnd::kNoMemory || end == PassEnd::kSourceLost) {
         for (RegionPlan* plan : plans) {
             plan->Fail(end == PassEnd::kNoMemory ? RegionStatus::kInvalid

@@ -89,8 +89,7 @@ PassEnd Pass(JudgedSource* source, RowConsumer* const* consumers, std::size_t co
     if (readable && !source->ToRows()) {
         return PassEnd::kSourceLost;
     }
-    const BitmapFormat white{};  // 1 x 1, its pixel white
-    const BitmapFormat& format = readable ? source->Format() : white;
+    const BitmapFormat& format = PassFormat(source);
     // 24-bit rows are the files' own bytes, and memory's once their order is changed.
     const bool stored = readable && bounds.stored && format.depth == 24 && !format.runLengths;
     RectangleRows rows(readable ? source->Get() : nullptr, format, bounds.firstX, bounds.lastX,
@@ -135,6 +134,11 @@ PassEnd Pass(JudgedSource* source, RowConsumer* const* consumers, std::size_t co
 }
 
 }  // namespace
+
+const BitmapFormat& PassFormat(const JudgedSource* source) noexcept {
+    static const BitmapFormat white{};  // 1 x 1, its pixel white
+    return source != nullptr && source->Readable() ? source->Format() : white;
+}
 
 PassEnd RunRowPass(JudgedSource* source, RowConsumer* const* consumers, std::size_t count,
                    const PassProgress& progress) noexcept {

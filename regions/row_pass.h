@@ -54,6 +54,10 @@ enum class PassEnd {
     kSourceLost,  // a source read before cannot go back to its rows (a pipe)
 };
 
+// The picture a pass reads: the source's, or for a null or unreadable source one white
+// pixel.
+const BitmapFormat& PassFormat(const JudgedSource* source) noexcept;
+
 // Hands the rows of `source` to the `count` consumers that want them, each row to those
 // whose rows and columns hold it, in the order given. A null or unreadable source is a
 // picture of one white pixel.

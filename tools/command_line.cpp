@@ -103,8 +103,4 @@ int ReportFailure(std::string_view command, const std::string& message) {
     return kExitFailure;
 }
 
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 }  // namespace zoro

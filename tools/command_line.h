@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bmp/source_judgement.h"  // Quoted, as every reason names files
+
 namespace zoro {
 
 constexpr int kExitSuccess = 0;
@@ -45,8 +47,5 @@ bool ParseWholeNumber(const std::string& text, std::int32_t& value);
 // One line on standard error, "bmptool COMMAND: MESSAGE"; each returns its exit status.
 int ReportUsageError(std::string_view command, const std::string& message);
 int ReportFailure(std::string_view command, const std::string& message);
-
-// `text` in single quotes, for naming files and arguments in messages.
-std::string Quoted(const std::string& text);
 
 }  // namespace zoro

@@ -54,24 +54,24 @@ std::vector<Field> InfoHeaderFields(const InfoHeader& header) {
 // The info header as shown: an OS/2 2.x header shorter than 40 bytes as the full reading
 // reads it, every other as stored.
 const InfoHeader& ShownInfo(const SourceHeaders& source) {
-    const InfoHeader& full = source.full.header.info;
+    const InfoHeader& full = source.Full().header.info;
     // Shorter headers as the full reading widened them, not the 40 bytes after their start.
-    const HeaderKind kind = HeaderKindOf(source.info.biSize);
+    const HeaderKind kind = HeaderKindOf(source.Info().biSize);
     const bool shorter = (kind == HeaderKind::kCore ||
-                          (kind == HeaderKind::kOs2 && source.info.biSize < kInfoHeaderBytes)) &&
-                         source.full.headersWhole;
-    return shorter ? full : source.info;
+                          (kind == HeaderKind::kOs2 && source.Info().biSize < kInfoHeaderBytes)) &&
+                         source.Full().headersWhole;
+    return shorter ? full : source.Info();
 }
 
 // The masks a file's pixels are read with, where the full reading reads it with masks.
 std::vector<Field> MaskFields(const SourceHeaders& source) {
-    const InfoHeader& info = source.full.header.info;
+    const InfoHeader& info = source.Full().header.info;
     const bool masked =
         info.biCompression == BI_BITFIELDS || info.biCompression == BI_ALPHABITFIELDS;
-    if (source.full.outcome != PreambleOutcome::kAccepted || !masked) {
+    if (source.Full().outcome != PreambleOutcome::kAccepted || !masked) {
         return {};
     }
-    const std::uint32_t* masks = source.full.format.masks;
+    const std::uint32_t* masks = source.Full().format.masks;
     return {{"redMask", masks[0]},
             {"greenMask", masks[1]},
             {"blueMask", masks[2]},
@@ -194,20 +194,21 @@ std::string Summary(const std::string& path, const InfoHeader& info) {
 
 void PrintText(const std::string& path, const SourceHeaders& source, const std::string& notRead) {
     std::printf("%s\n", Summary(path, ShownInfo(source)).c_str());
-    const std::vector<Field> second = IsCoreHeader(source.info)
-                                          ? CoreHeaderFields(source.full.header.info)
+    const std::vector<Field> second = IsCoreHeader(source.Info())
+                                          ? CoreHeaderFields(source.Full().header.info)
                                           : InfoHeaderFields(ShownInfo(source));
-    for (const auto& fields : {FileHeaderFields(source.file), second, MaskFields(source),
-                               ColourSpaceFields(source.full.header)}) {
+    for (const auto& fields : {FileHeaderFields(source.File()), second, MaskFields(source),
+                               ColourSpaceFields(source.Full().header)}) {
         for (const Field& field : fields) {
             std::printf("  %-16s %lld", field.name, static_cast<long long>(field.value));
             if (std::string(field.name) == "bfType") {
-                std::printf(" \"%s\"", MagicText(source.file.bfType).c_str());
+                std::printf(" \"%s\"", MagicText(source.File().bfType).c_str());
             }
             std::printf("\n");
         }
     }
-    for (const std::string& note : {ProfileNote(source.full.header), ReadingsDifferNote(source)}) {
+    for (const std::string& note :
+         {ProfileNote(source.Full().header), ReadingsDifferNote(source)}) {
         if (!note.empty()) {
             std::printf("  %s\n", note.c_str());
         }
@@ -258,14 +259,14 @@ std::string JsonObject(const std::vector<Field>& fields) {
 std::string JsonExtras(const SourceHeaders& source) {
     std::string out;
     const std::vector<Field> masks = MaskFields(source);
-    const std::vector<Field> space = ColourSpaceFields(source.full.header);
+    const std::vector<Field> space = ColourSpaceFields(source.Full().header);
     if (!masks.empty()) {
         out += ",\n   \"masks\": " + JsonObject(masks);
     }
     if (!space.empty()) {
         out += ",\n   \"colourSpace\": " + JsonObject(space);
     }
-    for (const auto& [name, note] : {std::pair{"profile", ProfileNote(source.full.header)},
+    for (const auto& [name, note] : {std::pair{"profile", ProfileNote(source.Full().header)},
                                      std::pair{"readingsDiffer", ReadingsDifferNote(source)}}) {
         if (!note.empty()) {
             out += ",\n   \"" + std::string(name) + "\": " + JsonString(note);
@@ -276,11 +277,12 @@ std::string JsonExtras(const SourceHeaders& source) {
 
 std::string JsonEntry(const std::string& path, const SourceHeaders& source,
                       const std::string& notRead) {
-    const bool core = IsCoreHeader(source.info);
+    const bool core = IsCoreHeader(source.Info());
     return "  {\"file\": " + JsonString(path) +
-           ",\n   \"fileHeader\": " + JsonObject(FileHeaderFields(source.file)) +
-           (core ? ",\n   \"coreHeader\": " + JsonObject(CoreHeaderFields(source.full.header.info))
-                 : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(ShownInfo(source)))) +
+           ",\n   \"fileHeader\": " + JsonObject(FileHeaderFields(source.File())) +
+           (core
+                ? ",\n   \"coreHeader\": " + JsonObject(CoreHeaderFields(source.Full().header.info))
+                : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(ShownInfo(source)))) +
            JsonExtras(source) + ",\n   \"supported\": " + (notRead.empty() ? "true" : "false") +
            (notRead.empty() ? std::string() : ", \"reason\": " + JsonString(notRead)) + "}";
 }

@@ -41,10 +41,6 @@ SourceHeaders ReadSourceHeaders(const std::string& path) {
             return source;
     }
     source.byContract = judged.Rejudge(Reading::kContract);
-    source.file = source.byFull.preamble.file;
-    source.info = source.byContract.preamble.header.info;
-    source.full = source.byFull.preamble;
-    source.bytes = source.byFull.length;
     return source;
 }
 
@@ -75,7 +71,7 @@ std::string ReasonNotLoaded(const std::string& path, const SourceHeaders& source
 }
 
 std::string ReadingsDifferNote(const SourceHeaders& source) {
-    const BitmapFormat& format = source.full.format;
+    const BitmapFormat& format = source.Full().format;
     if (!ReasonNotRead(source, Reading::kContract).empty() ||
         !ReasonNotRead(source, Reading::kFull).empty()) {
         return {};
@@ -84,7 +80,7 @@ std::string ReadingsDifferNote(const SourceHeaders& source) {
         return "the two readings give other colours: the contract's multiplies each 16-bit "
                "channel by 8, the full reading scales it to 0 to 255";
     }
-    const std::int32_t entries = ExtentOf(source.file, source.info).tableEntries;
+    const std::int32_t entries = ExtentOf(source.File(), source.Info()).tableEntries;
     if (IsIndexedDepth(format.depth) && entries < format.TableEntries()) {
         return "the colour table holds " + std::to_string(entries) + " of " +
                std::to_string(format.TableEntries()) +
@@ -95,21 +91,21 @@ std::string ReadingsDifferNote(const SourceHeaders& source) {
 }
 
 std::string ShortSourceNote(const std::string& path, const SourceHeaders& source, Reading reading) {
-    const BitmapFormat& format = source.full.format;
-    StoredRows stored = StoredRowsOf(source.file, source.info);
+    const BitmapFormat& format = source.Full().format;
+    StoredRows stored = StoredRowsOf(source.File(), source.Info());
     // At 16 bits the contract's reading decodes every pixel from the last word read.
-    std::string rest = source.info.biBitCount == 16 ? "the pixels after its end repeat the last "
-                                                      "one it holds (black if it holds none)"
-                                                    : "the other rows are white";
+    std::string rest = source.Info().biBitCount == 16 ? "the pixels after its end repeat the last "
+                                                        "one it holds (black if it holds none)"
+                                                      : "the other rows are white";
     if (reading == Reading::kFull) {
-        if (source.full.outcome != PreambleOutcome::kAccepted || format.runLengths) {
+        if (source.Full().outcome != PreambleOutcome::kAccepted || format.runLengths) {
             return {};
         }
-        stored = {FullExtentOf(source.file, source.full.header).PixelStart(), format.RowBytes(),
+        stored = {FullExtentOf(source.File(), source.Full().header).PixelStart(), format.RowBytes(),
                   format.RowBytes(), format.height};
         rest = "the other rows are white";
     }
-    const std::int32_t held = RowsHeld(stored, source.bytes);
+    const std::int32_t held = RowsHeld(stored, source.Bytes());
     if (held >= stored.rows) {
         return {};
     }

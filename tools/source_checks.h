@@ -15,10 +15,13 @@ struct SourceHeaders {
     std::string problem;     // why the headers cannot be had; empty when they were read
     SourceJudgement byFull;  // the source as each reading judges it
     SourceJudgement byContract;
-    FileHeader file;
-    InfoHeader info;         // the 40 bytes after the file header, as the contract reads them
-    Preamble full;           // what the full reading makes of the file's start
-    std::int64_t bytes = 0;  // the length of the file
+
+    const FileHeader& File() const { return byFull.preamble.file; }
+    // The 40 bytes after the file header, as the contract reads them.
+    const InfoHeader& Info() const { return byContract.preamble.header.info; }
+    // What the full reading makes of the file's start.
+    const Preamble& Full() const { return byFull.preamble; }
+    std::int64_t Bytes() const { return byFull.length; }
 };
 
 // Reads the headers of `path`, which must be a readable regular file (a device or a pipe
