@@ -22,31 +22,46 @@ std::int32_t Clamp(std::int64_t value, std::int32_t size) {
 
 }  // namespace
 
+// The output's size before any cut: the rectangle's, or its cells'; 0 for a reduction that
+// cannot be made.
+std::int64_t OutputSide(const RegionRequest& r, bool across) {
+    const Reduction& d = r.reduction;
+    const std::int32_t side = across ? r.width : r.height;
+    if (!d.Scaled()) {
+        return ReducedSide(side, d.factor);
+    }
+    const std::int32_t cells = across ? d.width : d.height;
+    return cells >= 1 && cells <= side ? cells : 0;
+}
+
 RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome,
                        bool failOnCut) noexcept
     : request_(&request), outcome_(&outcome), failOnCut_(failOnCut) {
     const RegionRequest& r = request;
-    const bool sized =
-        r.width >= 1 && r.height >= 1 && std::int64_t{r.width} * r.height <= kMaxPixelCount;
+    const std::int64_t width = OutputSide(r, true);
+    const std::int64_t height = OutputSide(r, false);
+    const bool sized = r.width >= 1 && r.height >= 1 && width >= 1 && height >= 1 &&
+                       width * height <= kMaxPixelCount;
     const bool memory = r.path == nullptr;
     // The caller's rows must fit, and so must their sum, in the address space.
-    const bool room = !memory || (r.pixels != nullptr && sized &&
-                                  r.stride >= BytesPerPixel(r.layout) * std::int64_t{r.width} &&
-                                  r.stride <= std::int64_t{PTRDIFF_MAX} / r.height);
+    const bool room =
+        !memory || (r.pixels != nullptr && sized && r.stride >= BytesPerPixel(r.layout) * width &&
+                    r.stride <= std::int64_t{PTRDIFF_MAX} / height);
     if (!sized || !room || (!memory && r.edges == EdgeRule::kZeros)) {
         outcome.status = RegionStatus::kInvalid;
     }
 }
 
 std::int64_t RegionPlan::Pixels() const {
-    return std::int64_t{request_->width} * request_->height;
+    return OutputSide(*request_, true) * OutputSide(*request_, false);
 }
 
 std::int64_t RegionPlan::Bytes() const {
     const RegionRequest& r = *request_;
+    const std::int64_t height = OutputSide(r, false);
     return ToFile() ? std::int64_t{kFileHeaderBytes} + kInfoHeaderBytes +
-                          StoredRowBytes(r.width, 24) * r.height
-                    : r.stride * r.height;
+                          StoredRowBytes(OutputSide(r, true), r.fileAlpha ? 32 : 24) * height
+                    : r.stride * height;
 }
 
 void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
@@ -62,6 +77,7 @@ void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
     const bool masked = format.scaledChannels;
     alpha_ = format.depth == 32 ? !masked || format.masks[3] != 0
                                 : format.depth == 16 && masked && format.masks[3] != 0;
+    storedSums_ = format.depth == 24 && !format.runLengths;
     originX_ = r.left;
     originY_ = r.top;
     width_ = r.width;
@@ -79,16 +95,17 @@ void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
             return;
         }
     }
-    outcome_->width = width_;
-    outcome_->height = height_;
+    if (!PlaceOutput()) {
+        return;
+    }
     firstX_ = Clamp(originX_, format.width);
     lastX_ = Clamp(std::int64_t{originX_} + width_ - 1, format.width);
     firstY_ = Clamp(originY_, format.height);
     lastY_ = Clamp(std::int64_t{originY_} + height_ - 1, format.height);
     if (r.edges == EdgeRule::kZeros) {
-        for (std::int32_t j = 0; j < height_; ++j) {
+        for (std::int32_t j = 0; j < outHeight_; ++j) {
             std::memset(r.pixels + j * r.stride, 0,
-                        static_cast<std::size_t>(BytesPerPixel(r.layout) * width_));
+                        static_cast<std::size_t>(BytesPerPixel(r.layout) * outWidth_));
         }
         // Nothing of it inside the picture: nothing to read.
         if (right <= 0 || bottom <= 0 || r.left >= format.width || r.top >= format.height) {
@@ -96,6 +113,34 @@ void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
         }
     }
     next_ = lastY_ < 0 ? -1 : height_ - 1;
+}
+
+// The output's size from the rectangle's, once cut, and the cells of a reduction.
+bool RegionPlan::PlaceOutput() noexcept {
+    const Reduction& d = request_->reduction;
+    outWidth_ = width_;
+    outHeight_ = height_;
+    if (d.Reduces()) {
+        box_.emplace(width_, height_, d);
+        outWidth_ = box_->OutWidth();
+        outHeight_ = box_->OutHeight();
+        // A cut rectangle may be left smaller than the cells asked of it.
+        if (outWidth_ > width_ || outHeight_ > height_ || !box_->Allocate()) {
+            box_.reset();
+            outcome_->status = RegionStatus::kInvalid;
+            return false;
+        }
+        // Without an alpha of its own a pixel is opaque, and a zero outside the picture is
+        // not: a cell's alpha is their mean.
+        if (!alpha_) {
+            const bool zeros = request_->edges == EdgeRule::kZeros;
+            const auto [inFirst, inEnd] = InsideColumns();
+            box_->CountOpaque(zeros ? inFirst : 0, zeros ? inEnd : width_);
+        }
+    }
+    outcome_->width = outWidth_;
+    outcome_->height = outHeight_;
+    return true;
 }
 
 bool RegionPlan::Needs() const {
@@ -126,9 +171,11 @@ void RegionPlan::TakeRow(const PassRow& row) noexcept {
         }
         if (from == row.y) {
             MakeRow(row.pixels, row.firstX, row.stored);
-            if (outcome_->status != RegionStatus::kPending) {
-                return;
-            }
+        } else if (box_) {
+            CellRowDone();  // zeros: nothing to add
+        }
+        if (outcome_->status != RegionStatus::kPending) {
+            return;
         }
     }
 }
@@ -138,8 +185,9 @@ bool RegionPlan::Start() noexcept {
     WriteError error;
     stream_ = zoro::Open(request_->path, "wb", &error);
     BitmapFormat format;  // 24 bits at the default resolution
-    format.width = width_;
-    format.height = height_;
+    format.width = outWidth_;
+    format.height = outHeight_;
+    format.depth = FileDepth();
     if (stream_ == nullptr || !WritePreamble(stream_.get(), format)) {
         outcome_->error = stream_ == nullptr ? error : FailureOf(stream_.get());
         Fail(RegionStatus::kFailed);
@@ -147,14 +195,14 @@ bool RegionPlan::Start() noexcept {
     }
     // Many files may be open at once, each with its block: a small one, so that opening a
     // band of tiles touches little fresh memory.
-    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(width_, 24));
-    OwnedArray<std::uint8_t> block =
-        shelf_->Take(RowBlockWriter::BlockBytes(rowBytes, height_, kRegionBlockBytes), blockSize_);
+    const auto rowBytes = static_cast<std::size_t>(StoredRowBytes(outWidth_, format.depth));
+    OwnedArray<std::uint8_t> block = shelf_->Take(
+        RowBlockWriter::BlockBytes(rowBytes, outHeight_, kRegionBlockBytes), blockSize_);
     if (block == nullptr) {
         Fail(RegionStatus::kInvalid);
         return false;
     }
-    writer_.emplace(stream_.get(), rowBytes, height_, kRegionBlockBytes, std::move(block));
+    writer_.emplace(stream_.get(), rowBytes, outHeight_, kRegionBlockBytes, std::move(block));
     if (!writer_->Allocated()) {
         Fail(RegionStatus::kInvalid);
         return false;
@@ -197,6 +245,10 @@ void RegionPlan::PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX, Pi
 // Output row next_ from the picture row in `span`, or in `bytes`.
 void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
                          const std::uint8_t* bytes) noexcept {
+    if (box_) {
+        ReduceRow(span, spanX, bytes);
+        return;
+    }
     if (ToFile() && !writer_ && !Start()) {
         return;
     }
@@ -244,8 +296,93 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
     }
     std::uint8_t* out = FileRow();
     if (out != nullptr) {
-        PackBgr(row, width_, out);
+        PackFileRow(row, out);
         RowWritten();
+    }
+}
+
+// Rectangle row next_ from the picture row in `span`, or in `bytes`, added to its cells: the
+// columns inside the picture, and those outside as the edge rule gives them.
+void RegionPlan::ReduceRow(const Pixel* span, std::int32_t spanX,
+                           const std::uint8_t* bytes) noexcept {
+    // A 24-bit source's sums are of its stored bytes; a row cut short in it comes as pixels,
+    // which are packed as the bytes would have been.
+    if (bytes == nullptr && storedSums_) {
+        if (packed_ == nullptr) {
+            packed_ =
+                AllocateOwned<std::uint8_t>(3 * static_cast<std::size_t>(lastX_ - firstX_ + 1));
+            if (packed_ == nullptr) {
+                Fail(RegionStatus::kInvalid);
+                return;
+            }
+        }
+        PackBgr(span + (firstX_ - spanX), lastX_ - firstX_ + 1, packed_.get());
+        bytes = packed_.get();
+        spanX = firstX_;
+    }
+    const std::int32_t channels = bytes != nullptr ? 3 : 4;
+    const std::uint8_t* from =
+        bytes != nullptr ? bytes : reinterpret_cast<const std::uint8_t*>(span);
+    const auto at = [&](std::int64_t x) { return from + channels * (x - spanX); };
+    const auto [inFirst, inEnd] = InsideColumns();
+    bool added = inFirst >= inEnd || box_->Add(at(std::int64_t{originX_} + inFirst), channels,
+                                               inFirst, inEnd - inFirst);
+    if (request_->edges == EdgeRule::kRepeat) {
+        const std::int32_t right = std::max(inEnd, inFirst);
+        added = added && box_->AddRepeated(at(firstX_), channels, 0, inFirst) &&
+                box_->AddRepeated(at(lastX_), channels, right, width_ - right);
+    }
+    if (!added) {
+        Fail(RegionStatus::kInvalid);
+        return;
+    }
+    CellRowDone();
+}
+
+// Rectangle row next_ is complete: where it is the top of its cells, their means are made.
+void RegionPlan::CellRowDone() noexcept {
+    box_->RowDone();
+    if (!box_->EndsCell(next_)) {
+        return;
+    }
+    if (row_ == nullptr) {
+        row_ = AllocateOwned<Pixel>(static_cast<std::size_t>(outWidth_));
+        if (row_ == nullptr) {
+            Fail(RegionStatus::kInvalid);
+            return;
+        }
+    }
+    box_->Emit(row_.get());
+    PutRow(row_.get(), box_->CellRow(next_));
+}
+
+// Output row `j` (top first) of whole pixels into the caller's memory or the file.
+void RegionPlan::PutRow(const Pixel* row, std::int32_t j) noexcept {
+    const RegionRequest& r = *request_;
+    if (!ToFile()) {
+        PackLayout(row, outWidth_, r.layout, true, r.pixels + j * r.stride);
+        return;
+    }
+    if (!writer_ && !Start()) {
+        return;
+    }
+    std::uint8_t* out = FileRow();
+    if (out != nullptr) {
+        PackFileRow(row, out);
+        RowWritten();
+    }
+}
+
+std::int32_t RegionPlan::FileDepth() const {
+    return request_->fileAlpha && alpha_ ? 32 : 24;
+}
+
+// A file's row: blue, green, red, and alpha at 32 bits.
+void RegionPlan::PackFileRow(const Pixel* row, std::uint8_t* out) const {
+    if (FileDepth() == 32) {
+        PackBgra(row, outWidth_, out);
+    } else {
+        PackBgr(row, outWidth_, out);
     }
 }
 
@@ -281,6 +418,8 @@ void RegionPlan::Close() noexcept {
         return;
     }
     row_.reset();
+    box_.reset();
+    packed_.reset();
     outcome_->status = RegionStatus::kDone;
 }
 
@@ -312,6 +451,8 @@ void RegionPlan::Fail(RegionStatus status) noexcept {
     ShelveBlock();
     stream_.reset();  // abandoned: the destination stays as it was
     row_.reset();
+    box_.reset();
+    packed_.reset();
 }
 
 }  // namespace zoro

@@ -11,6 +11,7 @@
 #include "image/bitmap_format.h"
 #include "platform/platform.h"
 #include "regions/block_shelf.h"
+#include "regions/box_reduction.h"
 #include "regions/region_request.h"
 #include "regions/row_pass.h"
 
@@ -26,7 +27,8 @@ class RegionPlan final : public RowConsumer {
     RegionOutcome& Outcome() { return *outcome_; }
     bool ToFile() const { return request_->path != nullptr; }
 
-    // The output asked for, before any cut: what the limits count.
+    // The output asked for, before any cut: what the limits count (a file at the depth
+    // asked for).
     std::int64_t Pixels() const;
     std::int64_t Bytes() const;
 
@@ -61,6 +63,12 @@ class RegionPlan final : public RowConsumer {
     std::int32_t SourceRow(std::int32_t j) const;
     bool Start() noexcept;
     void MakeRow(const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes) noexcept;
+    void ReduceRow(const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes) noexcept;
+    void CellRowDone() noexcept;
+    void PutRow(const Pixel* row, std::int32_t j) noexcept;
+    bool PlaceOutput() noexcept;
+    std::int32_t FileDepth() const;
+    void PackFileRow(const Pixel* row, std::uint8_t* out) const;
     void PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX, PixelLayout layout,
                        std::uint8_t* out) const;
     std::pair<std::int32_t, std::int32_t> InsideColumns() const;
@@ -74,18 +82,24 @@ class RegionPlan final : public RowConsumer {
     std::int32_t pictureWidth_ = 0;
     std::int32_t pictureHeight_ = 0;
     bool alpha_ = false;  // the source's pixels have an alpha of their own
-    // The output's top-left corner in the picture and its size.
+    // The rectangle's top-left corner in the picture and its size, once cut.
     std::int32_t originX_ = 0;
     std::int32_t originY_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
+    // The output's size: the rectangle's, or its cells'.
+    std::int32_t outWidth_ = 0;
+    std::int32_t outHeight_ = 0;
     std::int32_t firstX_ = 0, lastX_ = -1, firstY_ = 0, lastY_ = -1;
-    std::int32_t next_ = -1;  // the output row made next, counted from the top; -1: all made
+    std::int32_t next_ = -1;  // the rectangle row made next, counted from the top; -1: all made
     bool deferred_ = false;
     bool failOnCut_ = false;
     BlockShelf* shelf_ = nullptr;
     std::size_t blockSize_ = 0;
     OwnedArray<Pixel> row_;  // where an output row partly outside the picture is made
+    std::optional<BoxReduction> box_;
+    bool storedSums_ = false;          // a reduction sums stored 24-bit bytes
+    OwnedArray<std::uint8_t> packed_;  // a row that came as pixels, as those bytes
     OwnedStream stream_;
     std::optional<RowBlockWriter> writer_;
 };

@@ -23,6 +23,22 @@ constexpr std::int64_t BytesPerPixel(PixelLayout layout) {
     return layout == PixelLayout::kRgb || layout == PixelLayout::kBgr ? 3 : 4;
 }
 
+// How a rectangle is made smaller: each output pixel is the mean of a cell of the
+// rectangle's pixels, rounded half up, every pixel in exactly one cell.
+struct Reduction {
+    // Cells of `factor` x `factor` from the top-left corner; those at the right and bottom
+    // edges hold what is left. 1 is no reduction.
+    std::int32_t factor = 1;
+    // Unless 0: `width` x `height` cells of unequal size, a pixel in the cell its centre
+    // falls in (column x in ceil((x + 1/2) * width / rectangle width) - 1, rows alike).
+    // Neither may pass the rectangle's own size.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool Scaled() const { return width != 0 || height != 0; }
+    bool Reduces() const { return factor != 1 || Scaled(); }
+};
+
 struct RegionRequest {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -36,6 +52,10 @@ struct RegionRequest {
     std::uint8_t* pixels = nullptr;
     std::int64_t stride = 0;
     PixelLayout layout = PixelLayout::kBgra;
+    // Outside the picture the edge rule gives the pixels first; then they are reduced.
+    Reduction reduction;
+    // A file is 32-bit, with the source's alpha, where the source has alpha.
+    bool fileAlpha = false;
 };
 
 enum class RegionStatus {
@@ -54,7 +74,7 @@ struct RegionOutcome {
     RegionStatus status = RegionStatus::kPending;
     WriteError error;                              // kFailed: the step and the system's error
     HeaderProblem problem = HeaderProblem::kNone;  // kSourceRefused: the header's rule, if any
-    std::int32_t width = 0;                        // of what was made: a cut one is smaller
+    std::int32_t width = 0;  // of what was made: a cut or reduced one is smaller
     std::int32_t height = 0;
     bool cut = false;  // a row it took was cut short in the source: the reading filled it
 };

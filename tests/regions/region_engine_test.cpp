@@ -15,17 +15,13 @@
 #include "regions/crop_bitmap.h"
 #include "regions/pixel_layouts.h"
 #include "support/bmp_bytes.h"
-#include "support/full_reading_files.h"
 #include "support/reference_crop.h"
+#include "support/region_sources.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
 namespace zoro {
 namespace {
-
-struct Rectangle {
-    std::int32_t width, height, left, top;
-};
 
 // For a source of about 13 x 5: inside, across each edge, around it, wholly outside, one
 // pixel, a column, overlapping ones.
@@ -33,31 +29,6 @@ constexpr Rectangle kRectangles[] = {
     {4, 3, 3, 1},   {6, 4, -3, -2}, {6, 4, 10, 3}, {20, 9, -4, -2}, {3, 2, 20, 9},
     {3, 2, -9, -9}, {1, 1, 7, 2},   {1, 5, 12, 0}, {9, 2, 3, 0},    {5, 3, 2, 1},
 };
-
-struct NamedSource {
-    std::string name;
-    Bytes bytes;
-};
-
-std::vector<NamedSource> Sources(const TempDir& dir) {
-    std::vector<NamedSource> sources;
-    for (std::int32_t depth : {1, 4, 8, 16, 24, 32}) {
-        BitmapImage image;
-        Paint(image, depth, 13, 5);
-        const std::string path = dir.File("painted.bmp");
-        EXPECT_TRUE(image.SaveToFile(path.c_str()));
-        sources.push_back({"written at " + std::to_string(depth), ReadBytes(path)});
-        sources.push_back(
-            {"written at " + std::to_string(depth) + ", top-down", TopDown(ReadBytes(path))});
-    }
-    for (const HandMadeFile& file : HandMadeFullReadingFiles()) {
-        sources.push_back({file.name, file.bytes});
-    }
-    Bytes cut = sources[8].bytes;  // 24 bits, cut inside its third row
-    cut.resize(cut.size() - 50);
-    sources.push_back({"24 bits, cut", cut});
-    return sources;
-}
 
 class RegionEngine : public ::testing::Test {
   protected:
