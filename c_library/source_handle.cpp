@@ -3,11 +3,13 @@
 #include "c_library/source_handle.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/system_reason.h"
+#include "regions/box_reduction.h"
 #include "regions/region_engine.h"
 #include "regions/tile_job.h"
 
@@ -65,8 +67,9 @@ zoro_status StatusOf(const zoro_source& source, zoro_status sourceStatus,
             return ZORO_SOURCE_CUT;
         case RegionStatus::kInvalid:
             reason =
-                "the rectangle is below 1 x 1 or beyond the pixel limit, its memory is too "
-                "small, or it asks a file for zeros";
+                "the rectangle is below 1 x 1, its output beyond the pixel limit, its "
+                "reduction below 1 or finer than its pixels, its memory too small, or it asks "
+                "a file for zeros";
             return ZORO_INVALID_ARGUMENT;
         case RegionStatus::kOutside:
             reason = "cut at the picture's edge, nothing of the rectangle is left";
@@ -105,6 +108,21 @@ RegionRequest RequestOf(const zoro_request& r) {
                      : r.layout == ZORO_BGR  ? PixelLayout::kBgr
                      : r.layout == ZORO_RGBA ? PixelLayout::kRgba
                                              : PixelLayout::kBgra;
+    request.reduction.factor = r.reduce == 0 ? 1 : r.reduce;
+    request.fileAlpha = r.alpha != 0;
+    return request;
+}
+
+// The sizes of zoro_request that releases since 2.0 were compiled with.
+bool RequestSizeKnown(std::size_t size) {
+    return size == sizeof(zoro_request) || size == offsetof(zoro_request, reduce);
+}
+
+// Request `i` of an array of the caller's size, with the fields its size leaves out 0.
+zoro_request RequestAt(const zoro_request* requests, std::size_t i) {
+    const std::size_t size = requests->struct_size;
+    zoro_request request = ZORO_REQUEST_INIT;
+    std::memcpy(&request, reinterpret_cast<const unsigned char*>(requests) + i * size, size);
     return request;
 }
 
@@ -281,16 +299,17 @@ zoro_status ReadRegionOn(zoro_source& source, const zoro_request* request, std::
     if (madeHeight != nullptr) {
         *madeHeight = 0;
     }
-    if (request == nullptr || request->struct_size != sizeof(zoro_request) ||
+    if (request == nullptr || !RequestSizeKnown(request->struct_size) ||
         request->pixels == nullptr || request->path != nullptr) {
         return Report(source, options, ZORO_INVALID_ARGUMENT,
-                      request == nullptr || request->struct_size != sizeof(zoro_request)
+                      request == nullptr || !RequestSizeKnown(request->struct_size)
                           ? "a zoro_request of a size this library knows is needed"
                           : "no memory given for the pixels");
     }
-    const RegionRequest engine = RequestOf(*request);
+    const zoro_request whole = RequestAt(request, 0);
+    const RegionRequest engine = RequestOf(whole);
     RegionOutcome outcome;
-    const zoro_status status = Serve(source, &engine, request, 1, nullptr, &outcome, options);
+    const zoro_status status = Serve(source, &engine, &whole, 1, nullptr, &outcome, options);
     if (madeWidth != nullptr) {
         *madeWidth = status >= ZORO_OK ? outcome.width : 0;
     }
@@ -302,19 +321,22 @@ zoro_status ReadRegionOn(zoro_source& source, const zoro_request* request, std::
 
 zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::size_t count,
                        zoro_status* statuses, const zoro_options& options) {
-    const bool known =
-        requests != nullptr && std::all_of(requests, requests + count, [](const zoro_request& r) {
-            return r.struct_size == sizeof(zoro_request);
-        });
+    // The array's step is the size its first request gives; every one must give the same.
+    bool known = requests != nullptr && RequestSizeKnown(requests->struct_size);
+    std::vector<zoro_request> whole;
+    for (std::size_t i = 0; known && i < count; ++i) {
+        whole.push_back(RequestAt(requests, i));
+        known = whole.back().struct_size == requests->struct_size;
+    }
     if (!known) {
         return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT,
                        requests == nullptr ? "no requests"
                                            : "a zoro_request of a size this library does not know");
     }
     std::vector<RegionRequest> engine(count);
-    std::transform(requests, requests + count, engine.begin(), RequestOf);
+    std::transform(whole.begin(), whole.end(), engine.begin(), RequestOf);
     std::vector<RegionOutcome> outcomes(count);
-    return Serve(source, engine.data(), requests, count, statuses, outcomes.data(), options);
+    return Serve(source, engine.data(), whole.data(), count, statuses, outcomes.data(), options);
 }
 
 zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* tiling,
@@ -323,21 +345,26 @@ zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* t
         *tiles = 0;
     }
     if (folder == nullptr || folder[0] == '\0' || tiling == nullptr ||
-        tiling->struct_size != sizeof(zoro_tiling)) {
+        (tiling->struct_size != sizeof(zoro_tiling) &&
+         tiling->struct_size != offsetof(zoro_tiling, reduce))) {
         return Report(source, options, ZORO_INVALID_ARGUMENT,
                       "a folder and a zoro_tiling of a size this library knows are needed");
     }
+    zoro_tiling given = ZORO_TILING_INIT;
+    std::memcpy(&given, tiling, tiling->struct_size);
     std::string reason;
     const zoro_status status = StatusOfSource(source, options, reason);
     if (status < ZORO_OK) {
         return Report(source, options, status, reason);
     }
     Tiling shape;
-    shape.tileWidth = tiling->tile_width;
-    shape.tileHeight = tiling->tile_height;
-    shape.overlap = tiling->overlap;
-    shape.pad = tiling->pad != 0;
-    shape.pattern = tiling->pattern != nullptr ? tiling->pattern : "";
+    shape.tileWidth = given.tile_width;
+    shape.tileHeight = given.tile_height;
+    shape.overlap = given.overlap;
+    shape.pad = given.pad != 0;
+    shape.pattern = given.pattern != nullptr ? given.pattern : "";
+    shape.reduce = given.reduce == 0 ? 1 : given.reduce;
+    shape.alpha = given.alpha != 0;
     const SourceJudgement& judgement = source.source.Judgement();
     TileJob job = LayTileJob(judgement.Width(), judgement.Height(), shape, folder);
     if (job.problem != TilingProblem::kNone) {
@@ -357,6 +384,55 @@ zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* t
     if (tiles != nullptr) {
         *tiles = std::count_if(statuses.begin(), statuses.end(),
                                [](zoro_status s) { return s >= ZORO_OK; });
+    }
+    return served;
+}
+
+zoro_status ThumbnailOn(zoro_source& source, const zoro_request* request, std::int32_t* madeWidth,
+                        std::int32_t* madeHeight, const zoro_options& options) {
+    for (std::int32_t* made : {madeWidth, madeHeight}) {
+        if (made != nullptr) {
+            *made = 0;
+        }
+    }
+    if (request == nullptr || !RequestSizeKnown(request->struct_size) ||
+        (request->path == nullptr) == (request->pixels == nullptr)) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT,
+                      "a zoro_request of a size this library knows, with a path or memory, is "
+                      "needed");
+    }
+    zoro_request whole = RequestAt(request, 0);
+    if (whole.width < 1 || whole.height < 1) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, "the bound is below 1 x 1");
+    }
+    std::string reason;
+    const zoro_status status = StatusOfSource(source, options, reason);
+    if (status < ZORO_OK) {
+        return Report(source, options, status, reason);
+    }
+    const SourceJudgement& judgement = source.source.Judgement();
+    std::int32_t fitWidth = 0, fitHeight = 0;
+    FitInside(judgement.Width(), judgement.Height(), whole.width, whole.height, fitWidth,
+              fitHeight);
+    whole.width = judgement.Width();
+    whole.height = judgement.Height();
+    whole.left = whole.top = 0;
+    whole.edges = ZORO_EDGES_REPEAT;
+    RegionRequest engine = RequestOf(whole);
+    engine.reduction = Reduction{};
+    if (fitWidth != whole.width || fitHeight != whole.height) {
+        engine.reduction.width = fitWidth;
+        engine.reduction.height = fitHeight;
+    }
+    RegionOutcome outcome;
+    const zoro_status served = Serve(source, &engine, &whole, 1, nullptr, &outcome, options);
+    if (served >= ZORO_OK) {
+        for (auto [made, size] :
+             {std::pair{madeWidth, fitWidth}, std::pair{madeHeight, fitHeight}}) {
+            if (made != nullptr) {
+                *made = size;
+            }
+        }
     }
     return served;
 }

@@ -46,6 +46,8 @@ zoro_status ReadRegionOn(zoro_source& source, const zoro_request* request, std::
                          std::int32_t* madeHeight, const zoro_options& options);
 zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::size_t count,
                        zoro_status* statuses, const zoro_options& options);
+zoro_status ThumbnailOn(zoro_source& source, const zoro_request* request, std::int32_t* madeWidth,
+                        std::int32_t* madeHeight, const zoro_options& options);
 zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* tiling,
                    std::int64_t* tiles, const zoro_options& options);
 

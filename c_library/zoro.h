@@ -19,8 +19,14 @@
  * 0xFF of a name that is not UTF-8, as in the module's names.
  *
  * Structs that may grow begin with `struct_size`, which the caller sets to the size it was
- * compiled with through the ZORO_..._INIT macros; a size the library does not know is
- * refused with ZORO_INVALID_ARGUMENT.
+ * compiled with through the ZORO_..._INIT macros; the library takes the sizes of every
+ * release since 2.0 (fields a caller's size leaves out are 0) and refuses others with
+ * ZORO_INVALID_ARGUMENT.
+ *
+ * Reduced reads: a request may ask for its rectangle at a lower resolution, in cells of N x
+ * N pixels (`reduce`), and a thumbnail fits the whole picture inside a bound. Each output
+ * pixel is the mean of its cell's pixels, alpha included, rounded half up; outside the
+ * picture the edge rule gives the pixels first. One pass over the source, holding one row.
  *
  * Two readings of a file: ZORO_READING_FULL (the default) takes every BMP variant common
  * writers make: OS/2 headers, V4 and V5 headers, RLE8 and RLE4, top-down rows, bit fields
@@ -50,9 +56,9 @@
 
 /* The version of this header; zoro_version gives the library's. */
 #define ZORO_VERSION_MAJOR 2
-#define ZORO_VERSION_MINOR 0
+#define ZORO_VERSION_MINOR 1
 #define ZORO_VERSION_PATCH 0
-#define ZORO_VERSION_TEXT "2.0.0"
+#define ZORO_VERSION_TEXT "2.1.0"
 /* For comparisons: MAJOR * 10000 + MINOR * 100 + PATCH. */
 #define ZORO_VERSION_NUMBER \
     (ZORO_VERSION_MAJOR * 10000 + ZORO_VERSION_MINOR * 100 + ZORO_VERSION_PATCH)
@@ -152,9 +158,17 @@ typedef struct zoro_request {
     uint8_t* pixels;
     ptrdiff_t stride;
     zoro_layout layout;
+    /* Since 2.1. The rectangle in cells of `reduce` x `reduce` pixels from its top-left
+       corner, those at the right and bottom holding what is left: the output is
+       ceil(width / reduce) x ceil(height / reduce) (of the rectangle once cut, with
+       ZORO_EDGES_CUT). 0 or 1: none. */
+    int32_t reduce;
+    /* Since 2.1. Non-zero: a file is 32-bit, its fourth byte the source's alpha, where the
+       source has alpha; otherwise files are 24-bit. */
+    int alpha;
 } zoro_request;
 #define ZORO_REQUEST_INIT \
-    { sizeof(zoro_request), 0, 0, 0, 0, ZORO_EDGES_REPEAT, NULL, NULL, 0, ZORO_RGB }
+    { sizeof(zoro_request), 0, 0, 0, 0, ZORO_EDGES_REPEAT, NULL, NULL, 0, ZORO_RGB, 0, 0 }
 
 /* A grid of tiles of `tile_width` x `tile_height` from the top-left corner, neighbours
    sharing `overlap` columns and rows, each named by `pattern` with {row}, {column}, {left}
@@ -165,9 +179,13 @@ typedef struct zoro_tiling {
     int32_t tile_width, tile_height, overlap;
     int pad;
     const char* pattern;
+    /* Since 2.1. The tiles of the picture reduced by `reduce` (0 or 1: none), as a request's
+       `reduce` reduces it: the grid, the sizes, {left} and {top} are the reduced picture's. */
+    int32_t reduce;
+    int alpha; /* since 2.1: as a request's */
 } zoro_tiling;
 #define ZORO_TILING_INIT \
-    { sizeof(zoro_tiling), 0, 0, 0, 0, NULL }
+    { sizeof(zoro_tiling), 0, 0, 0, 0, NULL, 0, 0 }
 
 /* A source kept open, its headers read once. */
 typedef struct zoro_source zoro_source;
@@ -248,6 +266,27 @@ ZORO_API zoro_status zoro_tile(const char* source, const char* folder, int32_t t
                                int32_t tile_height, int32_t overlap, int pad, const char* pattern,
                                int64_t* tiles, const zoro_options* options);
 
+/* Since 2.1. The size of the thumbnail of a picture of `width` x `height` within
+   `max_width` x `max_height`, its aspect kept: the side that meets its bound takes it, the
+   other its share rounded half up, at least 1 (8000 x 6000 within 256 x 256 is 256 x 192).
+   A picture already inside the bound keeps its size; thumbnails never enlarge. */
+ZORO_API zoro_status zoro_thumbnail_size(int32_t width, int32_t height, int32_t max_width,
+                                         int32_t max_height, int32_t* thumb_width,
+                                         int32_t* thumb_height);
+
+/* Since 2.1. The whole picture fitted inside `request->width` x `request->height` as
+   zoro_thumbnail_size gives it: each output pixel the mean of the source pixels whose
+   centres fall in it, rounded half up. To the file at `request->path`, or to
+   `request->pixels` (rows of `request->stride` bytes in `request->layout`, which must hold
+   the thumbnail); its left, top, edges and reduce are not read. `made_width` and
+   `made_height`, if given, receive the thumbnail's size. */
+ZORO_API zoro_status zoro_source_thumbnail(zoro_source* source, const zoro_request* request,
+                                           int32_t* made_width, int32_t* made_height,
+                                           const zoro_options* options);
+ZORO_API zoro_status zoro_thumbnail(const char* source, const zoro_request* request,
+                                    int32_t* made_width, int32_t* made_height,
+                                    const zoro_options* options);
+
 /* The same with UTF-16 paths (the destinations of crop_many's requests stay UTF-8). */
 ZORO_API zoro_status zoro_info_of_w(const char16_t* path, zoro_info* info,
                                     const zoro_options* options);
@@ -266,6 +305,9 @@ ZORO_API zoro_status zoro_tile_w(const char16_t* source, const char16_t* folder,
                                  int32_t tile_height, int32_t overlap, int pad,
                                  const char16_t* pattern, int64_t* tiles,
                                  const zoro_options* options);
+ZORO_API zoro_status zoro_thumbnail_w(const char16_t* source, const zoro_request* request,
+                                      int32_t* made_width, int32_t* made_height,
+                                      const zoro_options* options);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include "c_library/source_handle.h"
 #include "c_library/zoro.h"
 #include "platform/platform.h"
+#include "regions/box_reduction.h"
 
 namespace zoro {
 
@@ -266,6 +267,35 @@ ZORO_API zoro_status zoro_source_tile(zoro_source* source, const char* folder,
     });
 }
 
+ZORO_API zoro_status zoro_source_thumbnail(zoro_source* source, const zoro_request* request,
+                                           int32_t* made_width, int32_t* made_height,
+                                           const zoro_options* options) {
+    return OnHandle(source, options, [&](zoro_source& s, const zoro_options& o) {
+        return zoro::ThumbnailOn(s, request, made_width, made_height, o);
+    });
+}
+
+ZORO_API zoro_status zoro_thumbnail_size(int32_t width, int32_t height, int32_t max_width,
+                                         int32_t max_height, int32_t* thumb_width,
+                                         int32_t* thumb_height) {
+    if (width < 1 || height < 1 || max_width < 1 || max_height < 1 || thumb_width == nullptr ||
+        thumb_height == nullptr) {
+        return ZORO_INVALID_ARGUMENT;
+    }
+    zoro::FitInside(width, height, max_width, max_height, *thumb_width, *thumb_height);
+    return ZORO_OK;
+}
+
+ZORO_API zoro_status zoro_thumbnail(const char* source, const zoro_request* request,
+                                    int32_t* made_width, int32_t* made_height,
+                                    const zoro_options* options) {
+    return Guarded(options, [&](const zoro_options& o) {
+        return OnPath(source, o, [&](zoro_source& s) {
+            return zoro::ThumbnailOn(s, request, made_width, made_height, o);
+        });
+    });
+}
+
 ZORO_API zoro_status zoro_info_of(const char* path, zoro_info* info, const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
         zoro_source source(path, zoro::Reading::kFull);
@@ -370,6 +400,18 @@ ZORO_API zoro_status zoro_tile_w(const char16_t* source, const char16_t* folder,
                                     return zoro::TilePath(from, to, tile_width, tile_height,
                                                           overlap, pad, names, tiles, o);
                                 });
+    });
+}
+
+ZORO_API zoro_status zoro_thumbnail_w(const char16_t* source, const zoro_request* request,
+                                      int32_t* made_width, int32_t* made_height,
+                                      const zoro_options* options) {
+    return Guarded(options, [&](const zoro_options& o) {
+        return zoro::WithNarrow(o, {source}, [&](const char* from, const char*, const char*) {
+            return OnPath(from, o, [&](zoro_source& s) {
+                return zoro::ThumbnailOn(s, request, made_width, made_height, o);
+            });
+        });
     });
 }
 

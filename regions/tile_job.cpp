@@ -1,9 +1,11 @@
 #include "regions/tile_job.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
+#include "regions/box_reduction.h"
 #include "regions/tile_grid.h"
 
 namespace zoro {
@@ -22,14 +24,21 @@ TileJob Refused(TilingProblem problem, std::string reason) {
 TileJob LayTileJob(std::int32_t width, std::int32_t height, const Tiling& tiling,
                    const std::string& folder) {
     if (tiling.tileWidth < 1 || tiling.tileHeight < 1 || tiling.overlap < 0 ||
-        tiling.overlap >= std::min(tiling.tileWidth, tiling.tileHeight)) {
+        tiling.overlap >= std::min(tiling.tileWidth, tiling.tileHeight) || tiling.reduce < 1) {
         return Refused(TilingProblem::kShape,
-                       "tiles must be 1 x 1 or more, and their overlap from 0 to less than "
-                       "their width and height");
+                       "tiles must be 1 x 1 or more, their overlap from 0 to less than their "
+                       "width and height, and their reduction 1 or more");
+    }
+    const std::int64_t factor = tiling.reduce;
+    if (factor * tiling.tileWidth > INT32_MAX || factor * tiling.tileHeight > INT32_MAX) {
+        return Refused(TilingProblem::kShape,
+                       "the tiles, at full size, are wider or taller than 2147483647 pixels");
     }
     std::vector<TilePlace> grid;
     const GridProblem problem =
-        LayTiles(width, height, tiling.tileWidth, tiling.tileHeight, tiling.overlap,
+        LayTiles(static_cast<std::int32_t>(ReducedSide(width, tiling.reduce)),
+                 static_cast<std::int32_t>(ReducedSide(height, tiling.reduce)), tiling.tileWidth,
+                 tiling.tileHeight, tiling.overlap,
                  tiling.pattern.empty() ? kTileNamePattern : tiling.pattern, grid);
     if (problem == GridProblem::kTooMany) {
         return Refused(
@@ -55,12 +64,16 @@ TileJob LayTileJob(std::int32_t width, std::int32_t height, const Tiling& tiling
     const bool separated = folder.back() == '/' || folder.back() == '\\';
     for (const TilePlace& tile : grid) {
         job.paths.push_back(separated ? folder + tile.name : folder + "/" + tile.name);
+        // A tile's place in the reduced picture is below the picture's own size over the
+        // factor, so at full size it is inside the picture.
         RegionRequest request;
-        request.width = tiling.tileWidth;
-        request.height = tiling.tileHeight;
-        request.left = tile.left;
-        request.top = tile.top;
+        request.width = static_cast<std::int32_t>(factor * tiling.tileWidth);
+        request.height = static_cast<std::int32_t>(factor * tiling.tileHeight);
+        request.left = static_cast<std::int32_t>(factor * tile.left);
+        request.top = static_cast<std::int32_t>(factor * tile.top);
         request.edges = tiling.pad ? EdgeRule::kRepeat : EdgeRule::kCut;
+        request.reduction.factor = tiling.reduce;
+        request.fileAlpha = tiling.alpha;
         job.requests.push_back(request);
     }
     for (std::size_t i = 0; i < job.requests.size(); ++i) {

@@ -16,11 +16,16 @@ struct Tiling {
     std::int32_t overlap = 0;
     bool pad = false;     // edge tiles full size, repeating the nearest edge pixel
     std::string pattern;  // empty: kTileNamePattern
+    // The tiles of the picture reduced by this factor: the grid, the tiles' sizes and
+    // places are the reduced picture's, and each request reads its rectangle at full size.
+    std::int32_t reduce = 1;
+    bool alpha = false;  // files 32-bit with the source's alpha, where it has one
 };
 
 enum class TilingProblem {
     kNone,
-    kShape,      // tiles below 1 x 1, or an overlap not below their sides
+    kShape,      // tiles below 1 x 1, an overlap not below their sides, a reduction below 1,
+                 // or tiles that at full size pass the largest rectangle
     kTooMany,    // the grid has more than kMaxTiles
     kSameNames,  // the pattern gives two tiles one name
     kNoFolder,   // the folder cannot be made

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "c_library/zoro.h"
 #include "image/bitmap_image.h"
 #include "regions/crop_bitmap.h"
+#include "regions/region_engine.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -497,6 +499,109 @@ TEST_F(CLibrary, StructsOfSizesTheLibraryDoesNotKnowAreRefused) {
     tiling.struct_size = 1;
     EXPECT_EQ(zoro_source_tile(handle.get(), dir_.File("tiles").c_str(), &tiling, nullptr, nullptr),
               ZORO_INVALID_ARGUMENT);
+}
+
+// Reduced reads, thumbnails and reduced tiles give what the engine gives the same requests,
+// and arrays of requests of the 2.0 size, without the reduction, still serve.
+TEST_F(CLibrary, ReducedReadsAndThumbnailsAreTheEngines) {
+    const std::string source = Painted(32);
+    // The engine's pixels of the whole 13 x 5 picture reduced as `reduction` says, in RGBA.
+    const auto engine = [&](Reduction reduction, std::int32_t width, std::int32_t height) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(4 * width * height));
+        zoro::RegionRequest request;
+        request.width = 13;
+        request.height = 5;
+        request.pixels = pixels.data();
+        request.stride = 4 * width;
+        request.layout = PixelLayout::kRgba;
+        request.reduction = reduction;
+        RegionOutcome outcome;
+        EXPECT_TRUE(CutRegions(source.c_str(), &request, &outcome, 1, RegionOptions{}));
+        return pixels;
+    };
+    const Source handle(zoro_open(source.c_str(), nullptr, nullptr));
+    std::vector<std::uint8_t> pixels(4 * 7 * 3);
+    zoro_request request = ZORO_REQUEST_INIT;
+    request.width = 13;
+    request.height = 5;
+    request.pixels = pixels.data();
+    request.stride = 4 * 7;
+    request.layout = ZORO_RGBA;
+    request.reduce = 2;
+    std::int32_t width = 0, height = 0;
+    ASSERT_EQ(zoro_source_read_region(handle.get(), &request, &width, &height, &options_), ZORO_OK);
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(pixels, engine(Reduction{2, 0, 0}, 7, 3));
+
+    // Within 4 x 4, 13 x 5 is 4 x 2 (5 * 4 / 13 = 1.54).
+    std::int32_t fitWidth = 0, fitHeight = 0;
+    ASSERT_EQ(zoro_thumbnail_size(13, 5, 4, 4, &fitWidth, &fitHeight), ZORO_OK);
+    EXPECT_EQ(fitWidth, 4);
+    EXPECT_EQ(fitHeight, 2);
+    EXPECT_EQ(zoro_thumbnail_size(0, 5, 4, 4, &fitWidth, &fitHeight), ZORO_INVALID_ARGUMENT);
+    request.width = request.height = 4;
+    request.stride = 4 * 4;
+    request.reduce = 0;
+    ASSERT_EQ(zoro_source_thumbnail(handle.get(), &request, &width, &height, &options_), ZORO_OK);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 2);
+    pixels.resize(4 * 4 * 2);
+    EXPECT_EQ(pixels, engine(Reduction{1, 4, 2}, 4, 2));
+    request.width = 0;
+    EXPECT_EQ(zoro_source_thumbnail(handle.get(), &request, &width, &height, &options_),
+              ZORO_INVALID_ARGUMENT);
+
+    // To a file, 32-bit with the alpha when asked; a bound past the picture keeps its size.
+    const std::string thumbnail = dir_.File("thumbnail.bmp");
+    request = zoro_request ZORO_REQUEST_INIT;
+    request.width = request.height = 100;
+    request.path = thumbnail.c_str();
+    request.alpha = 1;
+    ASSERT_EQ(zoro_thumbnail(source.c_str(), &request, &width, &height, &options_), ZORO_OK);
+    BitmapImage made, original;
+    ASSERT_TRUE(made.LoadFromFile(thumbnail.c_str(), Reading::kFull));
+    ASSERT_TRUE(original.LoadFromFile(source.c_str(), Reading::kFull));
+    EXPECT_EQ(made.Depth(), 32);
+    EXPECT_EQ(Pixels(made), Pixels(original));
+
+    // Two requests stored at the 2.0 size, one after the other.
+    const std::size_t oldSize = offsetof(zoro_request, reduce);
+    std::vector<unsigned char> old(2 * oldSize);
+    const std::string first = dir_.File("first.bmp"), second = dir_.File("second.bmp");
+    for (std::size_t i = 0; i < 2; ++i) {
+        zoro_request r = ZORO_REQUEST_INIT;
+        r.struct_size = oldSize;
+        r.width = 3 + static_cast<std::int32_t>(i);
+        r.height = 2;
+        r.path = i == 0 ? first.c_str() : second.c_str();
+        std::memcpy(old.data() + i * oldSize, &r, oldSize);
+    }
+    zoro_status statuses[2] = {};
+    ASSERT_EQ(zoro_crop_many(source.c_str(), reinterpret_cast<const zoro_request*>(old.data()), 2,
+                             statuses, &options_),
+              ZORO_OK);
+    const std::string single = dir_.File("single.bmp");
+    ASSERT_EQ(zoro_crop(source.c_str(), single.c_str(), 4, 2, 0, 0, &options_), ZORO_OK);
+    EXPECT_EQ(ReadBytes(second), ReadBytes(single));
+
+    // Tiles of 3 x 3 of the picture reduced by 2 (7 x 3): three, the last cut to 1 x 3.
+    zoro_tiling tiling = ZORO_TILING_INIT;
+    tiling.tile_width = tiling.tile_height = 3;
+    tiling.reduce = 2;
+    tiling.pattern = "{column}.bmp";
+    std::int64_t tiles = 0;
+    const std::string folder = dir_.File("tiles");
+    ASSERT_EQ(zoro_source_tile(handle.get(), folder.c_str(), &tiling, &tiles, &options_), ZORO_OK);
+    EXPECT_EQ(tiles, 3);
+    zoro_request last = ZORO_REQUEST_INIT;
+    last.width = last.height = 6;
+    last.left = 12;
+    last.edges = ZORO_EDGES_CUT;
+    last.reduce = 2;
+    last.path = single.c_str();
+    ASSERT_EQ(zoro_crop_many(source.c_str(), &last, 1, nullptr, &options_), ZORO_OK);
+    EXPECT_EQ(ReadBytes(folder + "/2.bmp"), ReadBytes(single));
 }
 
 TEST(CLibraryVersion, TheLibraryIsTheHeadersVersion) {
