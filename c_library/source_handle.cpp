@@ -113,16 +113,34 @@ RegionRequest RequestOf(const zoro_request& r) {
     return request;
 }
 
-// The sizes of zoro_request that releases since 2.0 were compiled with.
+// The structs as 2.0 had them: callers compiled against it give their sizes, which hold
+// padding where later fields now lie.
+struct Request20 {
+    std::size_t struct_size;
+    std::int32_t width, height, left, top;
+    zoro_edges edges;
+    const char* path;
+    std::uint8_t* pixels;
+    std::ptrdiff_t stride;
+    zoro_layout layout;
+};
+struct Tiling20 {
+    std::size_t struct_size;
+    std::int32_t tile_width, tile_height, overlap;
+    int pad;
+    const char* pattern;
+};
+
 bool RequestSizeKnown(std::size_t size) {
-    return size == sizeof(zoro_request) || size == offsetof(zoro_request, reduce);
+    return size == sizeof(zoro_request) || size == sizeof(Request20);
 }
 
-// Request `i` of an array of the caller's size, with the fields its size leaves out 0.
+// Request `i` of an array of the caller's size, with the fields its release lacks 0.
 zoro_request RequestAt(const zoro_request* requests, std::size_t i) {
     const std::size_t size = requests->struct_size;
+    const std::size_t fields = size == sizeof(zoro_request) ? size : offsetof(zoro_request, reduce);
     zoro_request request = ZORO_REQUEST_INIT;
-    std::memcpy(&request, reinterpret_cast<const unsigned char*>(requests) + i * size, size);
+    std::memcpy(&request, reinterpret_cast<const unsigned char*>(requests) + i * size, fields);
     return request;
 }
 
@@ -344,14 +362,14 @@ zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* t
     if (tiles != nullptr) {
         *tiles = 0;
     }
+    const bool current = tiling != nullptr && tiling->struct_size == sizeof(zoro_tiling);
     if (folder == nullptr || folder[0] == '\0' || tiling == nullptr ||
-        (tiling->struct_size != sizeof(zoro_tiling) &&
-         tiling->struct_size != offsetof(zoro_tiling, reduce))) {
+        (!current && tiling->struct_size != sizeof(Tiling20))) {
         return Report(source, options, ZORO_INVALID_ARGUMENT,
                       "a folder and a zoro_tiling of a size this library knows are needed");
     }
     zoro_tiling given = ZORO_TILING_INIT;
-    std::memcpy(&given, tiling, tiling->struct_size);
+    std::memcpy(&given, tiling, current ? sizeof(zoro_tiling) : offsetof(zoro_tiling, reduce));
     std::string reason;
     const zoro_status status = StatusOfSource(source, options, reason);
     if (status < ZORO_OK) {

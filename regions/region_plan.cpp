@@ -188,6 +188,7 @@ bool RegionPlan::Start() noexcept {
     format.width = outWidth_;
     format.height = outHeight_;
     format.depth = FileDepth();
+    outcome_->alpha = format.depth == 32;
     if (stream_ == nullptr || !WritePreamble(stream_.get(), format)) {
         outcome_->error = stream_ == nullptr ? error : FailureOf(stream_.get());
         Fail(RegionStatus::kFailed);

@@ -76,7 +76,8 @@ struct RegionOutcome {
     HeaderProblem problem = HeaderProblem::kNone;  // kSourceRefused: the header's rule, if any
     std::int32_t width = 0;  // of what was made: a cut or reduced one is smaller
     std::int32_t height = 0;
-    bool cut = false;  // a row it took was cut short in the source: the reading filled it
+    bool cut = false;    // a row it took was cut short in the source: the reading filled it
+    bool alpha = false;  // a file was made at 32 bits, with the source's alpha
 };
 
 }  // namespace zoro

@@ -12,8 +12,9 @@ namespace zoro {
 namespace {
 
 const std::vector<const Command*>& Commands() {
-    static const std::vector<const Command*> commands = {
-        &CropCommand(), &InfoCommand(), &ConvertCommand(), &RescaleCommand(), &TileCommand()};
+    static const std::vector<const Command*> commands = {&CropCommand(),    &InfoCommand(),
+                                                         &ConvertCommand(), &RescaleCommand(),
+                                                         &TileCommand(),    &ThumbnailCommand()};
     return commands;
 }
 
@@ -21,7 +22,7 @@ void PrintToolHelp() {
     std::printf(
         "Usage: bmptool [-v] COMMAND ARGUMENTS...\n"
         "\n"
-        "Crops, tiles, inspects, converts and rescales Windows bitmap (BMP) files.\n"
+        "Crops, tiles, shrinks, inspects, converts and rescales Windows bitmap (BMP) files.\n"
         "\n"
         "Commands:\n"
         "  crop SOURCE DESTINATION WIDTH HEIGHT LEFT TOP   cut a rectangle out of a file\n"
@@ -30,6 +31,9 @@ void PrintToolHelp() {
         "  rescale SOURCE DESTINATION MODE VALUE           resample a file to a new size\n"
         "  tile SOURCE OUTDIR --size W[xH]                 cut a file into tiles in one pass\n"
         "  crop SOURCE --regions FILE                      cut many rectangles in one pass\n"
+        "  thumbnail SOURCE DESTINATION --size W[xH]       shrink a file to fit a bound\n"
+        "\n"
+        "crop, crop --regions and tile take --reduce N: each output pixel the mean of N x N.\n"
         "\n"
         "Options:\n"
         "  -v, --verbose  say what was done; otherwise nothing is printed on success\n"

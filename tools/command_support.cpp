@@ -32,6 +32,27 @@ bool ReadingArgument(std::string_view command, const ParsedArguments& arguments,
     return false;
 }
 
+bool ReduceArgument(std::string_view command, const ParsedArguments& arguments,
+                    std::int32_t& factor) {
+    factor = 1;
+    if (!arguments.Has(kReduceOption.name)) {
+        return true;
+    }
+    const std::string& value = arguments.Value(kReduceOption.name);
+    if (ParseWholeNumber(value, factor) && factor >= 1) {
+        return true;
+    }
+    ReportUsageError(command, "--reduce must be a whole number from 1, not " + Quoted(value));
+    return false;
+}
+
+bool ParseSize(const std::string& text, std::int32_t& width, std::int32_t& height) {
+    const std::size_t x = text.find('x');
+    return ParseWholeNumber(text.substr(0, x), width) && width >= 1 &&
+           (x == std::string::npos ? (height = width, true)
+                                   : ParseWholeNumber(text.substr(x + 1), height) && height >= 1);
+}
+
 void SayHowTheSourceWasRead(const std::string& path, const SourceHeaders& source, Reading reading) {
     for (const std::string& note :
          {ShortSourceNote(path, source, reading), ReadingsDifferNote(source)}) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct Command {
     std::string_view name;
     std::string_view arguments;  // the synopsis after the options, e.g. "FILE..."
     std::string_view options;    // the synopsis of the options, e.g. "[--json]"
-    std::string_view help;       // what --help prints below the usage line
+    std::string help;            // what --help prints below the usage line
     std::vector<OptionRule> accepted;
     std::size_t fewestArguments;
     std::size_t mostArguments;
@@ -27,6 +28,7 @@ const Command& InfoCommand();
 const Command& ConvertCommand();
 const Command& RescaleCommand();
 const Command& TileCommand();
+const Command& ThumbnailCommand();
 
 // Parses the named whole-number argument; on failure reports a usage error of `command`
 // and returns false.
@@ -44,6 +46,24 @@ constexpr std::string_view kReadingHelp =
 // The reading `--reading` names; on a value that names none reports a usage error of
 // `command` and returns false.
 bool ReadingArgument(std::string_view command, const ParsedArguments& arguments, Reading& reading);
+
+// The reduced commands' options: --reduce N takes the rectangle in cells of N x N pixels,
+// --alpha keeps a source's alpha in 32-bit files.
+inline const OptionRule kReduceOption{"--reduce", true};
+inline const OptionRule kAlphaOption{"--alpha", false};
+constexpr std::string_view kReduceHelp =
+    "  --reduce N     each output pixel the mean of N x N pixels (rounded half up), those at\n"
+    "                 the right and bottom edges of what is left: 1/N of the size, rounded up\n";
+constexpr std::string_view kAlphaHelp =
+    "  --alpha        a SOURCE with alpha gives 32-bit files with its alpha (24-bit without)\n";
+
+// The factor --reduce gives, 1 without it; on a value below 1 reports a usage error of
+// `command` and returns false.
+bool ReduceArgument(std::string_view command, const ParsedArguments& arguments,
+                    std::int32_t& factor);
+
+// "W" or "WxH", each a whole number above 0; one number is both.
+bool ParseSize(const std::string& text, std::int32_t& width, std::int32_t& height);
 
 // For -v: how a file that ends before its pixel data does was read, and where the two
 // readings give other colours.

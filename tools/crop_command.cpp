@@ -60,13 +60,13 @@ std::int32_t CropByFullReading(const BMPCropChar* source, const BMPCropChar* des
     return 0;
 }
 
-// crop SOURCE --regions FILE: every line's rectangle in one pass.
-int RunCropRegions(const ParsedArguments& arguments, Reading reading) {
+// The rectangles of `jobs` in one pass, each reduced by `factor`.
+int ServeJobs(const ParsedArguments& arguments, Reading reading, std::vector<RegionJob>& jobs,
+              std::int32_t factor) {
     const std::string& source = arguments.positionals[0];
-    std::vector<RegionJob> jobs;
-    std::string error;
-    if (!ReadRegionList(arguments.Value("--regions"), jobs, error)) {
-        return ReportUsageError(kName, error);
+    for (RegionJob& job : jobs) {
+        job.request.reduction.factor = factor;
+        job.request.fileAlpha = arguments.Has(kAlphaOption.name);
     }
     SourceHeaders headers;
     if (!CheckSource(source, headers, reading)) {
@@ -85,10 +85,25 @@ int RunCropRegions(const ParsedArguments& arguments, Reading reading) {
     return ServeRegions(kName, source, real, reading, arguments.Has("--quiet"), arguments.verbose);
 }
 
+// crop SOURCE --regions FILE: every line's rectangle in one pass.
+int RunCropRegions(const ParsedArguments& arguments, Reading reading, std::int32_t factor) {
+    std::vector<RegionJob> jobs;
+    std::string error;
+    if (!ReadRegionList(arguments.Value("--regions"), jobs, error)) {
+        return ReportUsageError(kName, error);
+    }
+    return ServeJobs(arguments, reading, jobs, factor);
+}
+
 int RunCrop(const ParsedArguments& arguments) {
     Reading reading = Reading::kFull;
-    if (!ReadingArgument(kName, arguments, reading)) {
+    std::int32_t factor = 1;
+    if (!ReadingArgument(kName, arguments, reading) || !ReduceArgument(kName, arguments, factor)) {
         return kExitUsage;
+    }
+    const bool reduced = arguments.Has(kReduceOption.name) || arguments.Has(kAlphaOption.name);
+    if (reduced && arguments.Has("--module")) {
+        return ReportUsageError(kName, "--reduce and --alpha are the library's, not the module's");
     }
     const std::size_t count = arguments.positionals.size();
     if (arguments.Has("--regions")) {
@@ -99,7 +114,7 @@ int RunCrop(const ParsedArguments& arguments) {
             return ReportUsageError(kName, "with --regions, expected SOURCE alone, got " +
                                                std::to_string(count) + " arguments");
         }
-        return RunCropRegions(arguments, reading);
+        return RunCropRegions(arguments, reading, factor);
     }
     if (count != 6) {
         return ReportUsageError(kName, "expected SOURCE DESTINATION WIDTH HEIGHT LEFT TOP, got " +
@@ -117,6 +132,15 @@ int RunCrop(const ParsedArguments& arguments) {
         !WholeNumberArgument(kName, "LEFT", arguments.positionals[4], left) ||
         !WholeNumberArgument(kName, "TOP", arguments.positionals[5], top)) {
         return kExitUsage;
+    }
+    if (reduced) {
+        std::vector<RegionJob> jobs(1);
+        jobs[0].request.width = width;
+        jobs[0].request.height = height;
+        jobs[0].request.left = left;
+        jobs[0].request.top = top;
+        jobs[0].destination = destination;
+        return ServeJobs(arguments, reading, jobs, factor);
     }
     const bool module = arguments.Has("--module");
     if (module && arguments.Has(kReadingOption.name) && reading == Reading::kFull) {
@@ -164,7 +188,7 @@ const Command& CropCommand() {
     static const Command command{
         kName,
         "SOURCE DESTINATION WIDTH HEIGHT LEFT TOP | SOURCE --regions FILE",
-        "[--module PATH] [--quiet] [-v]",
+        "[--module PATH] [--reduce N] [--alpha] [--quiet] [-v]",
         "Stores the WIDTH x HEIGHT rectangle of SOURCE whose top-left corner is column LEFT,\n"
         "row TOP (row 0 is the top row) as a 24-bit BMP file at DESTINATION. Parts of the\n"
         "rectangle outside the picture repeat its nearest edge pixel, and a WIDTH or HEIGHT\n"
@@ -181,12 +205,17 @@ const Command& CropCommand() {
         "rest of the line, and each gets what the single crop writes; blank lines and lines\n"
         "starting with '#' are skipped. The exit status is 1 if any of them fails.\n"
         "\n"
+        "With --reduce N each rectangle is stored at 1/N of its size, every pixel the mean of\n"
+        "N x N of its pixels, in the same one pass; 'crop big.bmp small.bmp 8000 6000 0 0\n"
+        "--reduce 8' stores 1000 x 750 pixels.\n"
+        "\n"
         "  --module PATH  load the module from PATH; implies '--reading contract'\n"
         "  --regions FILE cut the rectangles FILE lists, in one pass\n"
         "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
         "  -v, --verbose  say what was written, how a SOURCE that ends before its pixel data\n"
-        "                 does was read, and where the two readings give other colours\n",
-        {{"--module", true}, {"--regions", true}, {"--quiet", false}},
+        "                 does was read, and where the two readings give other colours\n" +
+            std::string(kReduceHelp) + std::string(kAlphaHelp),
+        {{"--module", true}, {"--regions", true}, {"--quiet", false}, kReduceOption, kAlphaOption},
         1,
         6,
         RunCrop};

@@ -22,8 +22,11 @@ std::string Reason(const RegionJob& job, const RegionOutcome& outcome) {
             return ReasonNotWritten(job.destination, outcome.error);
         case RegionStatus::kInvalid:
             return Quoted(job.destination) + ": the rectangle of " + std::to_string(r.width) +
-                   " x " + std::to_string(r.height) + " pixels is more than the " +
-                   std::to_string(kMaxPixelCount) + " pixels an image may hold";
+                   " x " + std::to_string(r.height) + " pixels" +
+                   (r.reduction.factor > 1
+                        ? " reduced by " + std::to_string(r.reduction.factor) + " is"
+                        : " is") +
+                   " more than the " + std::to_string(kMaxPixelCount) + " pixels an image may hold";
         case RegionStatus::kOutside:
             return Quoted(job.destination) + ": the rectangle lies outside the picture";
         default:
@@ -52,8 +55,9 @@ int ServeRegions(std::string_view command, const std::string& source, std::vecto
         if (outcomes[i].status != RegionStatus::kDone) {
             status = ReportFailure(command, Reason(jobs[i], outcomes[i]));
         } else if (verbose) {
-            std::printf("wrote %s: %d x %d pixels at 24 bits per pixel\n",
-                        Quoted(jobs[i].destination).c_str(), outcomes[i].width, outcomes[i].height);
+            std::printf("wrote %s: %d x %d pixels at %d bits per pixel\n",
+                        Quoted(jobs[i].destination).c_str(), outcomes[i].width, outcomes[i].height,
+                        outcomes[i].alpha ? 32 : 24);
         }
     }
     return status;

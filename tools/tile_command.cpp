@@ -14,22 +14,15 @@ namespace {
 
 constexpr std::string_view kName = "tile";
 
-// "W" or "WxH", each a whole number above 0.
-bool ParseTileSize(const std::string& text, std::int32_t& width, std::int32_t& height) {
-    const std::size_t x = text.find('x');
-    return ParseWholeNumber(text.substr(0, x), width) && width >= 1 &&
-           (x == std::string::npos ? (height = width, true)
-                                   : ParseWholeNumber(text.substr(x + 1), height) && height >= 1);
-}
-
 int RunTile(const ParsedArguments& arguments) {
     Reading reading = Reading::kFull;
-    if (!ReadingArgument(kName, arguments, reading)) {
+    std::int32_t factor = 1;
+    if (!ReadingArgument(kName, arguments, reading) || !ReduceArgument(kName, arguments, factor)) {
         return kExitUsage;
     }
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!arguments.Has("--size") || !ParseTileSize(arguments.Value("--size"), width, height)) {
+    if (!arguments.Has("--size") || !ParseSize(arguments.Value("--size"), width, height)) {
         return ReportUsageError(kName, "--size W or WxH is required, whole numbers above 0");
     }
     std::int32_t overlap = 0;
@@ -52,6 +45,8 @@ int RunTile(const ParsedArguments& arguments) {
     tiling.overlap = overlap;
     tiling.pad = arguments.Has("--pad");
     tiling.pattern = arguments.Has("--name") ? arguments.Value("--name") : kTileNamePattern;
+    tiling.reduce = factor;
+    tiling.alpha = arguments.Has(kAlphaOption.name);
     const TileJob job =
         LayTileJob(judged.Width(), judged.Height(), tiling, arguments.positionals[1]);
     if (job.problem == TilingProblem::kNoFolder) {
@@ -74,11 +69,13 @@ const Command& TileCommand() {
     static const Command command{
         kName,
         "SOURCE OUTDIR",
-        "--size W[xH] [--overlap N] [--pad] [--name PATTERN] [--quiet] [-v]",
+        "--size W[xH] [--overlap N] [--pad] [--name PATTERN] [--reduce N] [--alpha] [--quiet] "
+        "[-v]",
         "Cuts SOURCE into tiles of W x H pixels (W x W with one number), left to right and top\n"
         "to bottom from its top-left corner, in one pass, each a 24-bit BMP file in OUTDIR,\n"
         "which is made if needed. Tiles at the right and bottom edges are cut at the picture's\n"
-        "edge unless --pad is given.\n"
+        "edge unless --pad is given. With --reduce N the tiles are those of the picture reduced\n"
+        "by N: their size, places and names are the reduced picture's.\n"
         "\n"
         "  --size W[xH]    the tiles' width and height\n"
         "  --overlap N     neighbouring tiles share N columns and rows (0 by default)\n"
@@ -87,12 +84,17 @@ const Command& TileCommand() {
         "  --name PATTERN  the tiles' file names, with {row}, {column}, {left} and {top}\n"
         "                  (default tile-{row}-{column}.bmp; rows and columns count from 0)\n"
         "  --quiet         no progress bar (drawn on a terminal for work over a second)\n"
-        "  -v, --verbose   say what was written\n",
+        "  -v, --verbose   say what was written\n"
+        "\n"
+        "Reduced tiles:\n" +
+            std::string(kReduceHelp) + std::string(kAlphaHelp),
         {{"--size", true},
          {"--overlap", true},
          {"--pad", false},
          {"--name", true},
-         {"--quiet", false}},
+         {"--quiet", false},
+         kReduceOption,
+         kAlphaOption},
         2,
         2,
         RunTile};

@@ -565,9 +565,19 @@ TEST_F(CLibrary, ReducedReadsAndThumbnailsAreTheEngines) {
     EXPECT_EQ(made.Depth(), 32);
     EXPECT_EQ(Pixels(made), Pixels(original));
 
-    // Two requests stored at the 2.0 size, one after the other.
-    const std::size_t oldSize = offsetof(zoro_request, reduce);
-    std::vector<unsigned char> old(2 * oldSize);
+    // Two requests as a 2.0 caller stores them, one after the other, the padding where
+    // `reduce` now lies not zero.
+    struct Request20 {
+        std::size_t struct_size;
+        std::int32_t width, height, left, top;
+        zoro_edges edges;
+        const char* path;
+        std::uint8_t* pixels;
+        std::ptrdiff_t stride;
+        zoro_layout layout;
+    };
+    const std::size_t oldSize = sizeof(Request20);
+    std::vector<unsigned char> old(2 * oldSize, 0xFF);
     const std::string first = dir_.File("first.bmp"), second = dir_.File("second.bmp");
     for (std::size_t i = 0; i < 2; ++i) {
         zoro_request r = ZORO_REQUEST_INIT;
@@ -575,7 +585,7 @@ TEST_F(CLibrary, ReducedReadsAndThumbnailsAreTheEngines) {
         r.width = 3 + static_cast<std::int32_t>(i);
         r.height = 2;
         r.path = i == 0 ? first.c_str() : second.c_str();
-        std::memcpy(old.data() + i * oldSize, &r, oldSize);
+        std::memcpy(old.data() + i * oldSize, &r, offsetof(zoro_request, reduce));
     }
     zoro_status statuses[2] = {};
     ASSERT_EQ(zoro_crop_many(source.c_str(), reinterpret_cast<const zoro_request*>(old.data()), 2,

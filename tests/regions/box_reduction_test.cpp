@@ -182,24 +182,13 @@ TEST_F(BoxReductionTest, FilesHoldTheReductionAtTheDepthAsked) {
             request.fileAlpha = alpha;
             RegionOutcome outcome;
             ASSERT_TRUE(CutRegions(source.c_str(), &request, &outcome, 1, RegionOptions{}));
-            BitmapImage made;
-            ASSERT_TRUE(made.LoadFromFile(out.c_str(), Reading::kFull));
             const bool kept = alpha && depth == 32;
-            EXPECT_EQ(made.Depth(), kept ? 32 : 24);
-            const ReferencePicture want = ReferenceReduction(
-                ReferenceRectangle(image, 30, 20, 5, -2, EdgeRule::kRepeat, true), 3);
-            ASSERT_EQ(made.Width(), want.width);
-            ASSERT_EQ(made.Height(), want.height);
-            for (std::int32_t y = 0; y < want.height; ++y) {
-                for (std::int32_t x = 0; x < want.width; ++x) {
-                    Pixel expected = want.pixels[static_cast<std::size_t>(y * want.width + x)];
-                    Pixel got = made.PixelAt(x, y);
-                    if (!kept) {
-                        expected.alpha = got.alpha = 0;
-                    }
-                    ASSERT_EQ(got, expected) << x << "," << y;
-                }
-            }
+            EXPECT_EQ(outcome.alpha, kept);
+            ExpectFilePixels(
+                out,
+                ReferenceReduction(
+                    ReferenceRectangle(image, 30, 20, 5, -2, EdgeRule::kRepeat, true), 3),
+                kept);
         }
     }
 }

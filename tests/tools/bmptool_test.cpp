@@ -17,6 +17,7 @@
 #include "image/bitmap_image.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"
+#include "support/reference_reduction.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -974,6 +975,71 @@ TEST_F(BmptoolTest, CropRegionsGivesEachLineTheSingleCrop) {
                   "line 1: expected W H LEFT TOP DEST");
     ExpectFailure(Run({"crop", source_, output_, "--regions", list}), 2,
                   "with --regions, expected SOURCE alone");
+}
+
+// crop --reduce, crop --regions --reduce, tile --reduce and thumbnail store the means of
+// their cells, at 24 bits or with --alpha at 32 where the source has alpha.
+TEST_F(BmptoolTest, ReducedCommandsStoreTheMeansOfTheirCells) {
+    WriteVariedSource(source_);
+    BitmapImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(source_.c_str(), Reading::kFull));
+    const auto reduced = [&](std::int32_t w, std::int32_t h, std::int32_t left, std::int32_t top,
+                             EdgeRule edges, std::int32_t factor) {
+        return ReferenceReduction(ReferenceRectangle(picture, w, h, left, top, edges, false),
+                                  factor);
+    };
+    ExpectSilentSuccess(Run({"crop", source_, output_, "10", "5", "-2", "4", "--reduce", "3"}));
+    ExpectFilePixels(output_, reduced(10, 5, -2, 4, EdgeRule::kRepeat, 3), false);
+
+    const std::string list = dir_.File("list.txt");
+    const std::string text =
+        "4 3 2 1 " + dir_.File("a.bmp") + "\n13 7 0 0 " + dir_.File("b.bmp") + "\n";
+    WriteBytes(list, Bytes(text.begin(), text.end()));
+    ExpectSilentSuccess(Run({"crop", source_, "--regions", list, "--reduce", "2"}));
+    ExpectFilePixels(dir_.File("a.bmp"), reduced(4, 3, 2, 1, EdgeRule::kRepeat, 2), false);
+    ExpectFilePixels(dir_.File("b.bmp"), reduced(13, 7, 0, 0, EdgeRule::kRepeat, 2), false);
+
+    // The picture reduced by 2 is 7 x 4: tiles of 3 start at columns 0, 3, 6 and rows 0, 3.
+    const std::string folder = dir_.File("tiles");
+    ExpectSilentSuccess(Run(
+        {"tile", source_, folder, "--size", "3", "--reduce", "2", "--name", "{row}-{column}.bmp"}));
+    EXPECT_EQ(Listing(folder).size(), 6u);
+    ExpectFilePixels(folder + "/1-1.bmp", reduced(6, 6, 6, 6, EdgeRule::kCut, 2), false);
+
+    // Within 5 x 5, 13 x 7 is 5 x 3 (7 * 5 / 13 = 2.69).
+    ExpectSilentSuccess(Run({"thumbnail", source_, output_, "--size", "5"}));
+    ExpectFilePixels(
+        output_,
+        ReferenceReduction(ReferenceRectangle(picture, 13, 7, 0, 0, EdgeRule::kRepeat, false), 1, 5,
+                           3),
+        false);
+    const Outcome said = Run({"thumbnail", source_, output_, "--size", "100x2", "-v"});
+    EXPECT_EQ(said.status, 0);
+    EXPECT_NE(said.out.find("4 x 2 pixels at 24 bits"), std::string::npos) << said.out;
+
+    BitmapImage withAlpha;
+    Paint(withAlpha, 32, 13, 7);
+    ASSERT_TRUE(withAlpha.SaveToFile(source_.c_str()));
+    ExpectSilentSuccess(Run({"thumbnail", source_, output_, "--size", "6x6", "--alpha"}));
+    ExpectFilePixels(
+        output_,
+        ReferenceReduction(ReferenceRectangle(withAlpha, 13, 7, 0, 0, EdgeRule::kRepeat, true), 1,
+                           6, 3),
+        true);
+    ExpectSilentSuccess(Run({"crop", source_, output_, "4", "4", "0", "0", "--alpha"}));
+    BitmapImage kept;
+    ASSERT_TRUE(kept.LoadFromFile(output_.c_str(), Reading::kFull));
+    EXPECT_EQ(kept.Depth(), 32);
+    EXPECT_EQ(kept.PixelAt(1, 2), withAlpha.PixelAt(1, 2));
+
+    ExpectFailure(Run({"crop", source_, output_, "4", "4", "0", "0", "--reduce", "0"}), 2,
+                  "--reduce must be a whole number from 1");
+    ExpectFailure(
+        Run({"crop", source_, output_, "4", "4", "0", "0", "--reduce", "2", "--module", "x.so"}), 2,
+        "--reduce and --alpha are the library's");
+    ExpectFailure(Run({"thumbnail", source_, output_}), 2, "--size W or WxH is required");
+    ExpectFailure(Run({"thumbnail", dir_.File("missing.bmp"), output_, "--size", "8"}), 1,
+                  "No such file");
 }
 
 }  // namespace
