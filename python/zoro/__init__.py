@@ -9,6 +9,9 @@
     with zoro.open("scan.bmp") as scan:          # opened and its headers read once
         patches = [scan.read_region((x, 0, x + 256, 256)) for x in range(0, 2048, 256)]
 
+    small = zoro.read_region("scan.bmp", (0, 0, 4096, 4096), reduce=8)  # (512, 512, 3)
+    thumb = zoro.thumbnail("scan.bmp", 256)      # fits inside 256 x 256, aspect kept
+
 Boxes are (left, top, right, bottom) with right and bottom left out, as Pillow has them.
 """
 import ctypes
@@ -36,7 +39,7 @@ _library = _native.bind(
     ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY)))
 
 __all__ = ["Status", "Error", "CutShortWarning", "Info", "Source", "open", "info", "crop",
-           "read_region", "tile", "crop_many"]
+           "read_region", "thumbnail", "tile", "crop_many"]
 
 _WINDOWS = os.name == "nt"
 _REASON_SIZE = 1024
@@ -239,8 +242,8 @@ def _info_from(raw):
                 full_reason=_text(raw.full_reason), contract_reason=_text(raw.contract_reason))
 
 
-def _tiling(size, overlap, pad, name):
-    tiling = _native.Tiling()
+def _size(size, what):
+    """(width, height) of an int or a pair, each at least 1 and within 32 bits."""
     if isinstance(size, numbers.Integral):
         width = height = operator.index(size)
     else:
@@ -248,9 +251,32 @@ def _tiling(size, overlap, pad, name):
             width, height = (operator.index(value) for value in size)
         except (TypeError, ValueError):
             raise ValueError("size must be an int or (width, height)") from None
-    overlap = operator.index(overlap)
     if width < 1 or height < 1:
-        raise ValueError(f"tile size must be at least 1 x 1, not {width} x {height}")
+        raise ValueError(f"{what} must be at least 1 x 1, not {width} x {height}")
+    if max(width, height) > _INT32[1]:
+        raise ValueError(f"{what} must fit 32 bits")
+    return width, height
+
+
+def _reduce(reduce):
+    """A reduction factor: an int from 1 (no reduction) that fits 32 bits."""
+    reduce = operator.index(reduce)
+    if not 1 <= reduce <= _INT32[1]:
+        raise ValueError(f"reduce must be a whole number from 1, not {reduce}")
+    return reduce
+
+
+def _mode(mode):
+    try:
+        return _MODES[mode]
+    except (KeyError, TypeError):
+        raise ValueError(f"mode must be 'RGB' or 'RGBA', not {mode!r}") from None
+
+
+def _tiling(size, overlap, pad, name, reduce=1):
+    tiling = _native.Tiling()
+    width, height = _size(size, "tile size")
+    overlap = operator.index(overlap)
     if overlap < 0:
         raise ValueError(f"overlap must not be negative, not {overlap}")
     if max(width, height, overlap) > _INT32[1]:
@@ -258,6 +284,7 @@ def _tiling(size, overlap, pad, name):
     tiling.tile_width, tiling.tile_height, tiling.overlap = width, height, overlap
     tiling.pad = 1 if pad else 0
     tiling.pattern = None if name is None else _name(name)
+    tiling.reduce = _reduce(reduce)
     return tiling
 
 
@@ -325,20 +352,21 @@ class Source:
                                            top, ctypes.byref(call.options))
         call.finish(status, self._path, self._stacklevel)
 
-    def read_region(self, box, mode="RGB"):
+    def read_region(self, box, mode="RGB", *, reduce=1):
         """The box as a uint8 array of (height, width, channels), zeros outside.
 
         Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
-        "RGBA".
+        "RGBA". With reduce=N the box comes in cells of N x N pixels, each pixel the mean of
+        its cell rounded half up (alpha too), as Pillow's Image.reduce(N, box) makes it; the
+        array is (ceil(height / N), ceil(width / N), channels).
         """
         call = self._call()
-        try:
-            layout, channels = _MODES[mode]
-        except (KeyError, TypeError):
-            raise ValueError(f"mode must be 'RGB' or 'RGBA', not {mode!r}") from None
+        layout, channels = _mode(mode)
+        reduce = _reduce(reduce)
         left, top, width, height = _box(box, allow_empty=True)
         handle = self._open_handle()
-        pixels = numpy.empty((height, width, channels), dtype=numpy.uint8)
+        pixels = numpy.empty((-(-height // reduce), -(-width // reduce), channels),
+                             dtype=numpy.uint8)
         if width == 0 or height == 0:
             # Nothing to read: the source as it was found at the open says how it went.
             if self._cut_short:
@@ -349,24 +377,50 @@ class Source:
         request = _native.Request()
         request.left, request.top, request.width, request.height = left, top, width, height
         request.edges = _EDGES_ZEROS
-        request.pixels = ctypes.cast(pixels.ctypes.data, ctypes.POINTER(ctypes.c_uint8))
-        request.stride = width * channels
-        request.layout = layout
-        status = _library.zoro_source_read_region(handle, ctypes.byref(request), None, None,
-                                                  ctypes.byref(call.options))
-        call.finish(status, self._path, self._stacklevel)
+        request.reduce = reduce
+        self._read_into(request, pixels, layout, call, _library.zoro_source_read_region)
         return pixels
 
-    def tile(self, folder, size, *, overlap=0, pad=False, name=None, progress=None):
+    def thumbnail(self, size, mode="RGB"):
+        """The whole picture fitted inside size (an int or (width, height)) as a uint8 array.
+
+        The aspect is kept: the side that meets its bound takes it, the other its share
+        rounded half up; a picture inside the bound keeps its size. Each pixel is the mean of
+        the source pixels whose centres fall in it, rounded half up, as Pillow's
+        resize(size, Image.BOX) computes it to within 1.
+        """
+        call = self._call()
+        layout, channels = _mode(mode)
+        bound = _size(size, "size")
+        picture = self.info()
+        width, height = ctypes.c_int32(0), ctypes.c_int32(0)
+        _library.zoro_thumbnail_size(picture.width, picture.height, *bound, ctypes.byref(width),
+                                     ctypes.byref(height))
+        pixels = numpy.empty((height.value, width.value, channels), dtype=numpy.uint8)
+        request = _native.Request()
+        request.width, request.height = bound
+        self._read_into(request, pixels, layout, call, _library.zoro_source_thumbnail)
+        return pixels
+
+    def _read_into(self, request, pixels, layout, call, function):
+        request.pixels = ctypes.cast(pixels.ctypes.data, ctypes.POINTER(ctypes.c_uint8))
+        request.stride = pixels.shape[1] * pixels.shape[2]
+        request.layout = layout
+        status = function(self._open_handle(), ctypes.byref(request), None, None,
+                          ctypes.byref(call.options))
+        call.finish(status, self._path, self._stacklevel)
+
+    def tile(self, folder, size, *, overlap=0, pad=False, name=None, progress=None, reduce=1):
         """Cuts the picture into tiles of size (an int or (width, height)) in folder; returns
         their count.
 
         name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are
         cut at the picture's edge unless pad is true. progress(done, total) is called as rows
-        are read; False cancels.
+        are read; False cancels. With reduce=N the tiles are those of the picture reduced by
+        N, as read_region reduces it.
         """
         call = self._call(progress)
-        tiling = _tiling(size, overlap, pad, name)
+        tiling = _tiling(size, overlap, pad, name, reduce)
         count = ctypes.c_int64(0)
         status = _library.zoro_source_tile(self._open_handle(), _name(folder),
                                            ctypes.byref(tiling), ctypes.byref(count),
@@ -425,27 +479,40 @@ def crop(src, dst, box, *, reading="full", fail_on_cut=False):
         source.crop(dst, box)
 
 
-def read_region(path, box, mode="RGB", *, reading="full", fail_on_cut=False):
+def read_region(path, box, mode="RGB", *, reduce=1, reading="full", fail_on_cut=False):
     """The box of a BMP file as a uint8 array of (height, width, channels), zeros outside.
 
     Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
-    "RGBA".
+    "RGBA". With reduce=N, in cells of N x N pixels, each its mean rounded half up, as
+    Pillow's Image.reduce(N, box) makes it.
     """
     _box(box, allow_empty=True)
+    _mode(mode)
+    _reduce(reduce)
     with _open_for_one_call(path, reading, fail_on_cut) as source:
-        return source.read_region(box, mode)
+        return source.read_region(box, mode, reduce=reduce)
 
 
-def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, reading="full",
-         fail_on_cut=False):
+def thumbnail(path, size, mode="RGB", *, reading="full", fail_on_cut=False):
+    """A BMP file fitted inside size (an int or (width, height)) as a uint8 array, in one
+    pass that holds a row of it; see Source.thumbnail."""
+    _size(size, "size")
+    _mode(mode)
+    with _open_for_one_call(path, reading, fail_on_cut) as source:
+        return source.thumbnail(size, mode)
+
+
+def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, reduce=1,
+         reading="full", fail_on_cut=False):
     """Cuts src into tiles of size (an int or (width, height)) in folder; returns their count.
 
     name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are cut
-    at the picture's edge unless pad is true.
+    at the picture's edge unless pad is true; reduce=N tiles the picture reduced by N.
     """
-    _tiling(size, overlap, pad, name)
+    _tiling(size, overlap, pad, name, reduce)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
-        return source.tile(folder, size, overlap=overlap, pad=pad, name=name, progress=progress)
+        return source.tile(folder, size, overlap=overlap, pad=pad, name=name, progress=progress,
+                           reduce=reduce)
 
 
 def crop_many(src, requests, *, progress=None, reading="full", fail_on_cut=False):

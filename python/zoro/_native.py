@@ -58,6 +58,8 @@ class Request(_Sized):
         ("pixels", ctypes.POINTER(ctypes.c_uint8)),
         ("stride", ctypes.c_ssize_t),
         ("layout", c_enum),
+        ("reduce", ctypes.c_int32),
+        ("alpha", ctypes.c_int),
     ]
 
 
@@ -69,6 +71,8 @@ class Tiling(_Sized):
         ("overlap", ctypes.c_int32),
         ("pad", ctypes.c_int),
         ("pattern", ctypes.c_char_p),
+        ("reduce", ctypes.c_int32),
+        ("alpha", ctypes.c_int),
     ]
 
 
@@ -95,6 +99,9 @@ def bind(library):
             ctypes.POINTER(c_enum), options)
     declare("zoro_source_tile", c_enum, source, ctypes.c_char_p, ctypes.POINTER(Tiling),
             ctypes.POINTER(ctypes.c_int64), options)
+    declare("zoro_source_thumbnail", c_enum, source, ctypes.POINTER(Request), out_i32, out_i32,
+            options)
+    declare("zoro_thumbnail_size", c_enum, i32, i32, i32, i32, out_i32, out_i32)
     # Windows paths go through the UTF-16 functions, where c_wchar_p is 16 bits wide; on
     # other systems it is 32 bits and the bytes functions take any name the system has.
     suffix, text = ("_w", ctypes.c_wchar_p) if os.name == "nt" else ("", ctypes.c_char_p)
