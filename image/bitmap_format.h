@@ -56,6 +56,15 @@ struct BitmapFormat {
     std::int64_t RowBytes() const { return StoredRowBytes(width, depth); }
 };
 
+// Whether its pixels carry an alpha of their own: 32 bits keep their fourth byte as alpha,
+// as the reader and the writer do, unless masks leave it out; 16 bits have one only under
+// an alpha mask.
+inline bool HasOwnAlpha(const BitmapFormat& format) {
+    const bool masked = format.scaledChannels;
+    return format.depth == 32 ? !masked || format.masks[3] != 0
+                              : format.depth == 16 && masked && format.masks[3] != 0;
+}
+
 // The standard colour table of the format's depth (none above 8 bits).
 void FillStandardTable(BitmapFormat& format);
 

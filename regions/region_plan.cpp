@@ -72,11 +72,7 @@ void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
     const RegionRequest& r = *request_;
     pictureWidth_ = format.width;
     pictureHeight_ = format.height;
-    // 32 bits keep their fourth byte as alpha, as the reader and the writer do, unless
-    // masks leave it out; 16 bits have one only under an alpha mask.
-    const bool masked = format.scaledChannels;
-    alpha_ = format.depth == 32 ? !masked || format.masks[3] != 0
-                                : format.depth == 16 && masked && format.masks[3] != 0;
+    alpha_ = HasOwnAlpha(format);
     storedSums_ = format.depth == 24 && !format.runLengths;
     originX_ = r.left;
     originY_ = r.top;

@@ -87,6 +87,11 @@ class Corpus {
         Add("regions", name, {0, 4, 3, 1, 0, 1, 0, 0, 9, 9, 0xFB, 0xFF, 0xFE, 0xFF, 0,
                               6, 6, 2, 0, 1, 0, 1, 3, 3, 2, 0,    2,    0,    0},
             file);
+        // A 5 x 3 rectangle by 2, the whole picture around its edges by 3 with zeros, and
+        // 4 x 3 cells of unequal size cut at the edge.
+        Add("reduce", name,
+            {0, 4, 2, 1, 1, 0, 1, 0, 0, 11, 11, 0xFE, 0xFE, 1, 2, 0, 0, 9, 9, 3, 3, 2, 0x80, 3, 2},
+            file);
         for (const char* crop : {"crop", "full_crop"}) {
             Add(crop, name, {9, 7, 1, 0, 0, 0, 1, 0, 0, 0}, file);
             Add(crop, name + "-outside", {7, 6, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},

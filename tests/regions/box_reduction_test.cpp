@@ -11,7 +11,7 @@
 
 #include "image/bitmap_image.h"
 #include "regions/region_engine.h"
-#include "support/reference_reduction.h"
+#include "support/reduction_checks.h"
 #include "support/region_sources.h"
 #include "support/temp_dir.h"
 
@@ -27,13 +27,9 @@ constexpr Rectangle kRectangles[] = {
 
 constexpr std::int32_t kFactors[] = {1, 2, 3, 4, 7, 16};
 
-// Whether the reading gives the picture an alpha of its own: 32 bits unless masks leave it
-// out, 16 bits under an alpha mask.
+// Whether the reading gives the picture an alpha of its own.
 bool HasAlpha(const std::string& path) {
-    const JudgedSource source(path.c_str(), Reading::kFull);
-    const BitmapFormat& f = source.Format();
-    return f.depth == 32 ? !f.scaledChannels || f.masks[3] != 0
-                         : f.depth == 16 && f.scaledChannels && f.masks[3] != 0;
+    return HasOwnAlpha(JudgedSource(path.c_str(), Reading::kFull).Format());
 }
 
 // Pixels read into BGRA memory, rows `stride` bytes apart (0: packed), against the

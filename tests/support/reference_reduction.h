@@ -3,11 +3,8 @@
 // cell's count, rounded half up. The streaming reduction must give the same pixels.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "image/bitmap_image.h"
@@ -105,24 +102,6 @@ inline ReferencePicture ReferenceReduction(const ReferencePicture& rectangle, st
         out.pixels.push_back(Pixel{mean[0], mean[1], mean[2], mean[3]});
     }
     return out;
-}
-
-// A file's pixels against the reference, alpha compared only where `alpha` says.
-inline void ExpectFilePixels(const std::string& path, const ReferencePicture& want, bool alpha) {
-    BitmapImage made;
-    ASSERT_TRUE(made.LoadFromFile(path.c_str(), Reading::kFull)) << path;
-    ASSERT_EQ(made.Width(), want.width);
-    ASSERT_EQ(made.Height(), want.height);
-    for (std::int32_t y = 0; y < want.height; ++y) {
-        for (std::int32_t x = 0; x < want.width; ++x) {
-            Pixel expected = want.pixels[static_cast<std::size_t>(y * want.width + x)];
-            Pixel got = made.PixelAt(x, y);
-            if (!alpha) {
-                expected.alpha = got.alpha = 0;
-            }
-            EXPECT_EQ(got, expected) << path << " at " << x << "," << y;
-        }
-    }
 }
 
 }  // namespace zoro

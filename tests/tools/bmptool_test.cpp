@@ -17,7 +17,7 @@
 #include "image/bitmap_image.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"
-#include "support/reference_reduction.h"
+#include "support/reduction_checks.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
