@@ -158,6 +158,28 @@ std::uint64_t BoxReduction::OpaquePixels(std::int32_t cell) const {
                        : 0;
 }
 
+namespace {
+
+// The columns of each cell added to its sums; the columns cleared as they are read.
+template <std::size_t kChannels>
+void FoldColumns(std::uint16_t* column, const std::int32_t* edges, std::int32_t cells,
+                 std::uint64_t* sums) {
+    for (std::int32_t cell = 0; cell < cells; ++cell, sums += 4) {
+        std::uint64_t sum[kChannels] = {};
+        for (std::int32_t x = edges[cell]; x < edges[cell + 1]; ++x, column += kChannels) {
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                sum[c] += column[c];
+                column[c] = 0;
+            }
+        }
+        for (std::size_t c = 0; c < kChannels; ++c) {
+            sums[c] += sum[c];
+        }
+    }
+}
+
+}  // namespace
+
 // The column sums into their cells' sums, and the row cleared.
 void BoxReduction::Fold() noexcept {
     rowsInSums_ += rowsInRow_;
@@ -165,19 +187,11 @@ void BoxReduction::Fold() noexcept {
     if (row_ == nullptr) {
         return;  // only zeros so far
     }
-    const std::size_t channels = static_cast<std::size_t>(channels_);
-    std::uint16_t* column = row_.get();
-    for (std::int32_t cell = 0; cell < outWidth_; ++cell) {
-        std::uint64_t* sum = sums_.get() + 4 * static_cast<std::size_t>(cell);
-        const std::int32_t end = edges_[static_cast<std::size_t>(cell) + 1];
-        for (std::int32_t x = edges_[static_cast<std::size_t>(cell)]; x < end; ++x) {
-            for (std::size_t c = 0; c < channels; ++c) {
-                sum[c] += column[c];
-            }
-            column += channels;
-        }
+    if (channels_ == 3) {
+        FoldColumns<3>(row_.get(), edges_.get(), outWidth_, sums_.get());
+    } else {
+        FoldColumns<4>(row_.get(), edges_.get(), outWidth_, sums_.get());
     }
-    std::fill(row_.get(), column, 0);
 }
 
 void BoxReduction::Emit(Pixel* out) noexcept {
