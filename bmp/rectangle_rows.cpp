@@ -39,13 +39,13 @@ RectangleRows::RectangleRows(Stream* stream, const BitmapFormat& format, std::in
     }
 }
 
-const std::uint8_t* RectangleRows::Next(Pixel* span, bool pixels) {
+const std::uint8_t* RectangleRows::Next(Pixel* span, bool pixels, std::uint8_t* into) {
     const std::uint8_t* bytes = nullptr;
     if (runs_) {
         runs_->Next(span);
         lastCut_ = runs_->LastRowCut();
     } else if (fileOrder_) {
-        bytes = fileOrder_->NextBytes(span, pixels);
+        bytes = fileOrder_->NextBytes(span, pixels, into);
         lastCut_ = fileOrder_->LastRowCut();
     } else if (held_ != nullptr) {
         const auto r = static_cast<std::size_t>(rows_ - 1 - given_);
@@ -53,7 +53,7 @@ const std::uint8_t* RectangleRows::Next(Pixel* span, bool pixels) {
         std::copy(row, row + count_, span);
         lastCut_ = heldCut_[r];
     } else {
-        bytes = NextPositioned(span, pixels);
+        bytes = NextPositioned(span, pixels, into);
         lastCut_ = bytes == nullptr;
     }
     ++given_;
@@ -70,20 +70,20 @@ void RectangleRows::Skip(std::int32_t rows) {
 }
 
 // A row counts only if every byte of it is in the file, padding included.
-const std::uint8_t* RectangleRows::NextPositioned(Pixel* span, bool pixels) {
+const std::uint8_t* RectangleRows::NextPositioned(Pixel* span, bool pixels, std::uint8_t* into) {
+    std::uint8_t* const bytes = into != nullptr ? into : bytes_.get();
     const auto stored = static_cast<std::uint64_t>(bottomY_ - given_);
     const std::uint64_t rowStart = pixelStart_ + stored * rowBytes_;
-    const bool whole =
-        rowStart + rowBytes_ <= length_ &&
-        ReadAt(stream_, rowStart + span_.start, bytes_.get(), span_.bytes) == span_.bytes;
+    const bool whole = rowStart + rowBytes_ <= length_ &&
+                       ReadAt(stream_, rowStart + span_.start, bytes, span_.bytes) == span_.bytes;
     if (!whole) {
         std::fill(span, span + count_, kWhite);
         return nullptr;
     }
     if (pixels) {
-        unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);
+        unpacker_.Unpack(bytes, span_.phase, count_, span);
     }
-    return bytes_.get();
+    return bytes;
 }
 
 }  // namespace zoro

@@ -33,8 +33,9 @@ class RectangleRows {
 
     // The span's pixels of the next row, from bottomY up to topY; and, where the layout reads
     // a row's stored bytes whole (not run-length, not held from a pipe), those bytes, else
-    // null. With `pixels` false and bytes given, `span` is left as it was.
-    const std::uint8_t* Next(Pixel* span, bool pixels = true);
+    // null. With `pixels` false and bytes given, `span` is left as it was. With `into`, such
+    // bytes are read there (the span's stored bytes long) rather than into memory of its own.
+    const std::uint8_t* Next(Pixel* span, bool pixels = true, std::uint8_t* into = nullptr);
 
     // Passes over the next `rows` rows, which a row after them follows: seeked over, or
     // read and dropped, or decoded without being held.
@@ -45,7 +46,7 @@ class RectangleRows {
     bool LastRowCut() const { return lastCut_; }
 
   private:
-    const std::uint8_t* NextPositioned(Pixel* span, bool pixels);
+    const std::uint8_t* NextPositioned(Pixel* span, bool pixels, std::uint8_t* into);
 
     std::optional<RowSpanReader> fileOrder_;
     std::optional<RunLengthRows> runs_;

@@ -33,13 +33,14 @@ void RowSpanReader::Next(Pixel* span) {
     NextBytes(span, true);
 }
 
-const std::uint8_t* RowSpanReader::NextBytes(Pixel* span, bool pixels) {
+const std::uint8_t* RowSpanReader::NextBytes(Pixel* span, bool pixels, std::uint8_t* into) {
+    std::uint8_t* const bytes = into != nullptr ? into : bytes_.get();
     if (row_ == firstRow_) {
         Pass(static_cast<std::uint64_t>(firstRow_) * rowBytes_ + span_.start);
     }
     // One pass over the rest of the row and the start of the next one, up to its span.
     const std::uint64_t rest = rowBytes_ - span_.bytes - span_.start;
-    const std::size_t got = Take(span_.bytes);
+    const std::size_t got = Take(span_.bytes, bytes);
     if (got == span_.bytes) {
         Pass(rest + (row_ < lastRow_ ? span_.start : 0));
     }
@@ -49,11 +50,11 @@ const std::uint8_t* RowSpanReader::NextBytes(Pixel* span, bool pixels) {
     lastCut_ = !whole || got != span_.bytes;
     if (whole && got == span_.bytes && !lastWordRule_) {
         if (pixels) {
-            unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);
+            unpacker_.Unpack(bytes, span_.phase, count_, span);
         }
-        return bytes_.get();
+        return bytes;
     }
-    Decode(lastWordRule_ ? got : whole ? span_.bytes : 0, span);
+    Decode(lastWordRule_ ? got : whole ? span_.bytes : 0, span, bytes);
     return nullptr;
 }
 
@@ -78,13 +79,13 @@ bool RowSpanReader::Pass(std::uint64_t count) {
     return got == count;
 }
 
-std::size_t RowSpanReader::Take(std::size_t count) {
+std::size_t RowSpanReader::Take(std::size_t count, std::uint8_t* bytes) {
     if (EndOfStream(stream_)) {
         return 0;
     }
-    const std::size_t got = ReadItems(bytes_.get(), 1, count, stream_);
+    const std::size_t got = ReadItems(bytes, 1, count, stream_);
     position_ += got;
-    Track(bytes_.get() + got, std::min(got, LastWord::kTailBytes));
+    Track(bytes + got, std::min(got, LastWord::kTailBytes));
     return got;
 }
 
@@ -96,16 +97,16 @@ void RowSpanReader::Track(const std::uint8_t* end, std::size_t count) {
     }
 }
 
-void RowSpanReader::Decode(std::size_t got, Pixel* span) const {
+void RowSpanReader::Decode(std::size_t got, Pixel* span, const std::uint8_t* bytes) const {
     if (lastWordRule_) {
-        unpacker_.Words().UnpackArrived(bytes_.get(), got, count_, word_.Value(), span);
+        unpacker_.Words().UnpackArrived(bytes, got, count_, word_.Value(), span);
         return;
     }
     if (got < span_.bytes) {
         std::fill(span, span + count_, kWhite);
         return;
     }
-    unpacker_.Unpack(bytes_.get(), span_.phase, count_, span);
+    unpacker_.Unpack(bytes, span_.phase, count_, span);
 }
 
 }  // namespace zoro

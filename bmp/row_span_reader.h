@@ -39,8 +39,9 @@ class RowSpanReader {
 
     // The same, and the span's stored bytes where the row arrived whole (null otherwise,
     // when `span` holds what the reader gives). With `pixels` false a whole row is not
-    // decoded: its bytes alone are wanted.
-    const std::uint8_t* NextBytes(Pixel* span, bool pixels);
+    // decoded: its bytes alone are wanted. With `into`, the bytes are read there (the
+    // span's bytes long) rather than into the reader's own row.
+    const std::uint8_t* NextBytes(Pixel* span, bool pixels, std::uint8_t* into = nullptr);
 
     // Passes over the next `rows` rows, which a row after them follows.
     void Skip(std::int64_t rows);
@@ -50,9 +51,9 @@ class RowSpanReader {
 
   private:
     bool Pass(std::uint64_t count);
-    std::size_t Take(std::size_t count);
+    std::size_t Take(std::size_t count, std::uint8_t* bytes);
     void Track(const std::uint8_t* end, std::size_t count);
-    void Decode(std::size_t got, Pixel* span) const;
+    void Decode(std::size_t got, Pixel* span, const std::uint8_t* bytes) const;
 
     Stream* stream_;
     std::int32_t width_;  // of the stored rows

@@ -54,7 +54,7 @@ bool Pass(JudgedSource& source, PassLists& lists, const RegionOptions& options, 
     }
     lists.consumers.assign(plans.begin(), plans.end());
     const PassEnd end = RunRowPass(&source, lists.consumers.data(), lists.consumers.size(),
-                                   {options.progress, options.context});
+                                   {options.progress, options.context}, options.readAhead);
     if (end == PassEnd::kNoMemory || end == PassEnd::kSourceLost) {
         for (RegionPlan* plan : plans) {
             plan->Fail(end == PassEnd::kNoMemory ? RegionStatus::kInvalid

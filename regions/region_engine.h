@@ -15,6 +15,7 @@
 #include "bmp/source_judgement.h"
 #include "image/bitmap_format.h"
 #include "regions/region_request.h"
+#include "regions/row_pass.h"
 
 namespace zoro {
 
@@ -33,6 +34,9 @@ struct RegionOptions {
     // A request that needs a row the source holds cut short fails (kSourceCut), its file
     // untouched, instead of taking what the reading gives.
     bool failOnCut = false;
+    // Whether the source's rows are read on a second thread while the requests take the
+    // rows before.
+    ReadAhead readAhead = ReadAhead::kWhenLarge;
     // Let go of the source once its rows are read, before the last files are put in
     // place, so that a destination that is the source itself can replace it.
     bool releaseAfterPass = false;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "bmp/rectangle_rows.h"
+#include "platform/threads.h"
+#include "regions/row_read_ahead.h"
 
 namespace zoro {
 
@@ -79,8 +81,64 @@ Bounds BoundsOf(RowConsumer* const* consumers, std::size_t count) {
     return bounds;
 }
 
+// The rows some consumer wants, bottom first, each span apart from the next.
+std::vector<RowSpan> WantedSpans(RowConsumer* const* consumers, std::size_t count) {
+    std::vector<RowSpan> spans;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (consumers[i]->Needs()) {
+            spans.push_back({consumers[i]->FirstY(), consumers[i]->LastY()});
+        }
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const RowSpan& a, const RowSpan& b) { return a.last > b.last; });
+    std::vector<RowSpan> merged;
+    for (const RowSpan& span : spans) {
+        if (!merged.empty() && span.last >= merged.back().first - 1) {
+            merged.back().first = std::min(merged.back().first, span.first);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    return merged;
+}
+
+// Reading on a second thread pays for itself from a few megabytes read, with a processor
+// for each thread.
+bool WorthReadingAhead(ReadAhead readAhead, const Bounds& bounds, bool stored) {
+    constexpr std::int64_t kLeastBytes = std::int64_t{4} << 20;
+    const std::int64_t rowBytes =
+        (stored ? 3 : 4) * (std::int64_t{bounds.lastX} - bounds.firstX + 1);
+    return readAhead == ReadAhead::kAlways ||
+           (readAhead == ReadAhead::kWhenLarge && ProcessorCount() >= 2 &&
+            rowBytes * (std::int64_t{bounds.lastY} - bounds.firstY + 1) >= kLeastBytes);
+}
+
+// The pass over rows the read-ahead gives: a row nobody wants any longer is dropped.
+PassEnd PassReadAhead(RowReadAhead& ahead, Wanting& wanting, RowConsumer* const* consumers,
+                      const Bounds& bounds, const PassProgress& progress) {
+    const std::int64_t total = std::int64_t{bounds.lastY} - bounds.firstY + 1;
+    PassRow row;
+    while (ahead.Next(row)) {
+        const std::int32_t needed = wanting.Next(row.y);
+        if (needed < 0) {
+            break;
+        }
+        if (needed < row.y) {
+            continue;
+        }
+        for (const std::size_t i : wanting.Active()) {
+            consumers[i]->TakeRow(row);
+        }
+        if (progress.report != nullptr &&
+            !progress.report(progress.context, bounds.lastY - row.y + 1, total)) {
+            return PassEnd::kCancelled;
+        }
+    }
+    return PassEnd::kDone;
+}
+
 PassEnd Pass(JudgedSource* source, RowConsumer* const* consumers, std::size_t count,
-             const PassProgress& progress) {
+             const PassProgress& progress, ReadAhead readAhead) {
     const Bounds bounds = BoundsOf(consumers, count);
     if (bounds.lastY < 0) {
         return PassEnd::kDone;
@@ -100,6 +158,13 @@ PassEnd Pass(JudgedSource* source, RowConsumer* const* consumers, std::size_t co
         return PassEnd::kNoMemory;
     }
     Wanting wanting(consumers, count);
+    if (readable && WorthReadingAhead(readAhead, bounds, stored)) {
+        RowReadAhead ahead(rows, WantedSpans(consumers, count), bounds.firstX,
+                           bounds.lastX - bounds.firstX + 1, stored);
+        if (ahead.Start()) {
+            return PassReadAhead(ahead, wanting, consumers, bounds, progress);
+        }
+    }
     const std::int64_t total = std::int64_t{bounds.lastY} - bounds.firstY + 1;
     for (std::int32_t y = bounds.lastY; y >= bounds.firstY; --y) {
         const std::int32_t needed = wanting.Next(y);
@@ -141,9 +206,9 @@ const BitmapFormat& PassFormat(const JudgedSource* source) noexcept {
 }
 
 PassEnd RunRowPass(JudgedSource* source, RowConsumer* const* consumers, std::size_t count,
-                   const PassProgress& progress) noexcept {
+                   const PassProgress& progress, ReadAhead readAhead) noexcept {
     try {
-        return Pass(source, consumers, count, progress);
+        return Pass(source, consumers, count, progress, readAhead);
     } catch (const std::bad_alloc&) {
         return PassEnd::kNoMemory;  // the lists of who wants which rows
     }

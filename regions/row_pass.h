@@ -54,6 +54,11 @@ enum class PassEnd {
     kSourceLost,  // a source read before cannot go back to its rows (a pipe)
 };
 
+// Whether a pass reads its rows on a second thread while the consumers take the rows
+// before: where the machine has two processors and the pass reads a few megabytes, always
+// (for tests), or never.
+enum class ReadAhead { kWhenLarge, kAlways, kNever };
+
 // The picture a pass reads: the source's, or for a null or unreadable source one white
 // pixel.
 const BitmapFormat& PassFormat(const JudgedSource* source) noexcept;
@@ -62,6 +67,7 @@ const BitmapFormat& PassFormat(const JudgedSource* source) noexcept;
 // whose rows and columns hold it, in the order given. A null or unreadable source is a
 // picture of one white pixel.
 PassEnd RunRowPass(JudgedSource* source, RowConsumer* const* consumers, std::size_t count,
-                   const PassProgress& progress) noexcept;
+                   const PassProgress& progress,
+                   ReadAhead readAhead = ReadAhead::kWhenLarge) noexcept;
 
 }  // namespace zoro
