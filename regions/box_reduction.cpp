@@ -194,34 +194,80 @@ void BoxReduction::Fold() noexcept {
     }
 }
 
-void BoxReduction::Emit(Pixel* out) noexcept {
-    Fold();
+namespace {
+
+// Means rounded half up, by a multiplication for cells of one size after another.
+class Means {
+  public:
+    std::uint8_t Of(std::uint64_t sum, std::uint64_t n) {
+        const std::uint64_t twice = 2 * sum + n;
+        if (n >= kSmallCell) {
+            return static_cast<std::uint8_t>(twice / (2 * n));
+        }
+        if (n != multiplierOf_) {
+            multiplierOf_ = n;
+            multiplier_ = ((std::uint64_t{1} << 32) + 2 * n - 1) / (2 * n);
+        }
+        return static_cast<std::uint8_t>((twice * multiplier_) >> 32);
+    }
+
+  private:
+    std::uint64_t multiplierOf_ = 0;
+    std::uint64_t multiplier_ = 0;
+};
+
+}  // namespace
+
+// The cells' means from their columns, and from their sums where rows were folded before;
+// both are cleared.
+template <std::size_t kChannels>
+void BoxReduction::EmitCells(Pixel* out, bool folded) noexcept {
     const auto rows = static_cast<std::uint64_t>(rowsInSums_);
-    rowsInSums_ = 0;
-    std::uint64_t multiplierOf = 0;  // the cell size the multiplier was made for
-    std::uint64_t multiplier = 0;
+    // Without an alpha of its own, a cell with no zeros in it is opaque.
+    const bool allOpaque =
+        opaque_ && opaqueFirst_ == 0 && opaqueEnd_ == width_ && rowsWithPixels_ == rowsInSums_;
+    const std::size_t colours = opaque_ ? 3 : kChannels;
+    std::uint16_t* column = row_.get();
+    Means means;
     for (std::int32_t cell = 0; cell < outWidth_; ++cell) {
-        std::uint64_t* sum = sums_.get() + 4 * static_cast<std::size_t>(cell);
-        const std::uint64_t n =
-            rows * static_cast<std::uint64_t>(edges_[static_cast<std::size_t>(cell) + 1] -
-                                              edges_[static_cast<std::size_t>(cell)]);
-        if (n < kSmallCell && n != multiplierOf) {
-            multiplierOf = n;
-            multiplier = ((std::uint64_t{1} << 32) + 2 * n - 1) / (2 * n);
+        std::uint64_t sum[4] = {};
+        std::uint64_t* folds = sums_.get() + 4 * static_cast<std::size_t>(cell);
+        if (folded) {
+            std::copy(folds, folds + 4, sum);
+            std::fill(folds, folds + 4, 0);
         }
+        const std::int32_t first = edges_[static_cast<std::size_t>(cell)];
+        const std::int32_t end = edges_[static_cast<std::size_t>(cell) + 1];
+        for (std::int32_t x = first; column != nullptr && x < end; ++x, column += kChannels) {
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                sum[c] += column[c];
+            }
+        }
+        const std::uint64_t n = rows * static_cast<std::uint64_t>(end - first);
         std::uint8_t mean[4] = {0, 0, 0, 255};
-        if (opaque_) {
-            sum[3] = 255 * OpaquePixels(cell);
+        for (std::size_t c = 0; c < colours; ++c) {
+            mean[c] = means.Of(sum[c], n);
         }
-        const std::int32_t channels = opaque_ ? 4 : channels_;
-        for (std::int32_t c = 0; c < channels; ++c) {
-            const std::uint64_t twice = 2 * sum[c] + n;
-            mean[c] = static_cast<std::uint8_t>(n < kSmallCell ? (twice * multiplier) >> 32
-                                                               : twice / (2 * n));
-            sum[c] = 0;
+        if (opaque_ && !allOpaque) {
+            mean[3] = means.Of(255 * OpaquePixels(cell), n);
         }
         out[cell] = Pixel{mean[0], mean[1], mean[2], mean[3]};
     }
+    if (column != nullptr) {
+        std::fill(row_.get(), column, 0);
+    }
+}
+
+void BoxReduction::Emit(Pixel* out) noexcept {
+    const bool folded = rowsInSums_ > 0;
+    rowsInSums_ += rowsInRow_;
+    rowsInRow_ = 0;
+    if (channels_ == 3) {
+        EmitCells<3>(out, folded);
+    } else {
+        EmitCells<4>(out, folded);
+    }
+    rowsInSums_ = 0;
     rowsWithPixels_ = 0;
 }
 

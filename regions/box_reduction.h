@@ -65,6 +65,8 @@ class BoxReduction {
   private:
     bool EnsureRow(std::int32_t channels) noexcept;
     void Fold() noexcept;
+    template <std::size_t kChannels>
+    void EmitCells(Pixel* out, bool folded) noexcept;
     std::uint64_t OpaquePixels(std::int32_t cell) const;
 
     std::int32_t width_;
