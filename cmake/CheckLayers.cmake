@@ -6,7 +6,8 @@
 # Run with: cmake -DSOURCE_DIR=<project root> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(project_folders platform export image bmp utilities regions c_library tools tests bench examples)
+set(project_folders platform export image bmp utilities regions pyramids c_library tools tests bench
+    examples)
 
 # The layer a project path belongs to: its first folder.
 function(layer_of path out)
@@ -49,9 +50,10 @@ set(rules
     "bmp:platform,image,bmp"
     "utilities:platform,image,utilities"
     "regions:platform,image,bmp,regions"
+    "pyramids:platform,image,bmp,regions,pyramids"
     "export:platform,image,bmp,regions,export"
-    "c_library:platform,image,bmp,regions,c_library"
-    "tools:platform,image,bmp,utilities,regions,export,tools")
+    "c_library:platform,image,bmp,regions,pyramids,c_library"
+    "tools:platform,image,bmp,utilities,regions,pyramids,export,tools")
 foreach(rule IN LISTS rules)
     string(REPLACE ":" ";" parts "${rule}")
     list(GET parts 0 folder)

@@ -12,9 +12,9 @@ namespace zoro {
 namespace {
 
 const std::vector<const Command*>& Commands() {
-    static const std::vector<const Command*> commands = {&CropCommand(),    &InfoCommand(),
-                                                         &ConvertCommand(), &RescaleCommand(),
-                                                         &TileCommand(),    &ThumbnailCommand()};
+    static const std::vector<const Command*> commands = {
+        &CropCommand(), &InfoCommand(),      &ConvertCommand(), &RescaleCommand(),
+        &TileCommand(), &ThumbnailCommand(), &PyramidCommand()};
     return commands;
 }
 
@@ -32,6 +32,7 @@ void PrintToolHelp() {
         "  tile SOURCE OUTDIR --size W[xH]                 cut a file into tiles in one pass\n"
         "  crop SOURCE --regions FILE                      cut many rectangles in one pass\n"
         "  thumbnail SOURCE DESTINATION --size W[xH]       shrink a file to fit a bound\n"
+        "  pyramid SOURCE OUT                              every zoom level, tiled (DeepZoom)\n"
         "\n"
         "crop, crop --regions and tile take --reduce N: each output pixel the mean of N x N.\n"
         "\n"

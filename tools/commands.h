@@ -29,6 +29,7 @@ const Command& ConvertCommand();
 const Command& RescaleCommand();
 const Command& TileCommand();
 const Command& ThumbnailCommand();
+const Command& PyramidCommand();
 
 // Parses the named whole-number argument; on failure reports a usage error of `command`
 // and returns false.

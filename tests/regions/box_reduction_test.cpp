@@ -68,18 +68,7 @@ class BoxReductionTest : public ::testing::Test {
     // A picture whose neighbouring pixels share nothing, so that a wrong cell shows.
     std::string Noisy(std::int32_t depth, std::int32_t width, std::int32_t height) {
         BitmapImage image;
-        EXPECT_TRUE(image.ChangeDepth(depth));
-        EXPECT_TRUE(image.Resize(width, height));
-        std::mt19937 random(static_cast<std::uint32_t>(width * 1000 + height));
-        for (std::int32_t y = 0; y < height; ++y) {
-            for (std::int32_t x = 0; x < width; ++x) {
-                const auto v = static_cast<std::uint32_t>(random());
-                image.StorePixel(
-                    x, y,
-                    Pixel{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
-            }
-        }
+        PaintNoisy(image, depth, width, height);
         const std::string path = dir_.File("noisy-" + std::to_string(depth) + ".bmp");
         EXPECT_TRUE(image.SaveToFile(path.c_str()));
         return path;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <type_traits>
 #include <vector>
 
@@ -38,6 +39,24 @@ inline void Paint(BitmapImage& image, std::int32_t depth, std::int32_t width, st
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             image.StorePixel(x, y, Varied(x, y));
+        }
+    }
+}
+
+// Makes the image width x height at `depth` with random pixels, all four bytes of each, so
+// that a pixel taken from the wrong place shows.
+inline void PaintNoisy(BitmapImage& image, std::int32_t depth, std::int32_t width,
+                       std::int32_t height) {
+    ASSERT_TRUE(image.ChangeDepth(depth));
+    ASSERT_TRUE(image.Resize(width, height));
+    std::mt19937 random(static_cast<std::uint32_t>(width * 7919 + height * 31 + depth));
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const auto v = static_cast<std::uint32_t>(random());
+            image.StorePixel(
+                x, y,
+                Pixel{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
         }
     }
 }

@@ -1042,5 +1042,30 @@ TEST_F(BmptoolTest, ReducedCommandsStoreTheMeansOfTheirCells) {
                   "No such file");
 }
 
+// pyramid writes the description and every level's tiles; shapes it cannot tile, and
+// formats it was not built with, are usage errors.
+TEST_F(BmptoolTest, PyramidWritesEveryLevelAndItsDescription) {
+    WriteVariedSource(source_);  // 13 x 7: levels of 1, 2 x 1, 4 x 2, 7 x 4 and 13 x 7
+    const std::string out = dir_.File("deep/zoom");
+    ExpectSilentSuccess(Run({"pyramid", source_, out, "--tile-size", "4", "--overlap", "1"}));
+    EXPECT_TRUE(std::filesystem::exists(out + ".dzi"));
+    std::size_t tiles = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out + "_files")) {
+        tiles += entry.is_regular_file() ? 1u : 0u;
+    }
+    EXPECT_EQ(tiles, 1u + 1u + 1u + 2u + 4u * 2u);
+    BitmapImage corner;
+    ASSERT_TRUE(corner.LoadFromFile((out + "_files/4/3_1.bmp").c_str(), Reading::kFull));
+    EXPECT_EQ(corner.Width(), 2);   // columns 11 and 12
+    EXPECT_EQ(corner.Height(), 4);  // rows 3 to 6
+    const Outcome said = Run({"pyramid", source_, out, "-v", "--tile-size", "8"});
+    EXPECT_EQ(said.status, 0);
+    EXPECT_NE(said.out.find("in 5 levels"), std::string::npos) << said.out;
+    ExpectFailure(Run({"pyramid", source_, out, "--tile-size", "4", "--overlap", "4"}), 2,
+                  "--overlap one from 0 to less than the tile size");
+    ExpectFailure(Run({"pyramid", source_, out, "--format", "png"}), 2, "--format takes bmp");
+    ExpectFailure(Run({"pyramid", dir_.File("missing.bmp"), out}), 1, "No such file");
+}
+
 }  // namespace
 }  // namespace zoro

@@ -1,0 +1,47 @@
+// A DeepZoom pyramid of a BMP file, every level in one pass over the source: OUT.dzi, and
+// the tiles under OUT_files/<level>/<column>_<row>.bmp, 24-bit, or 32-bit with the source's
+// alpha when asked. Each tile is put in place complete; OUT.dzi is written last, once every
+// tile is, so a viewer never finds a description without its tiles. A cancel or a failure
+// leaves the tiles written before it, each whole, and no description.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bmp/source_judgement.h"
+#include "platform/platform.h"
+#include "pyramids/pyramid_layout.h"
+#include "regions/row_pass.h"
+
+namespace zoro {
+
+struct PyramidOptions {
+    std::int32_t tileSize = 254;
+    std::int32_t overlap = 1;  // from 0 to less than the tile size
+    bool alpha = false;        // 32-bit tiles with the source's alpha, where it has one
+    PassProgress progress;
+    ReadAhead readAhead = ReadAhead::kWhenLarge;
+};
+
+enum class PyramidStatus {
+    kDone,
+    kInvalid,        // a tile size below 1 or an overlap outside 0 to less than it
+    kSourceRefused,  // the source cannot be read by its reading
+    kCancelled,
+    kFailed,  // a folder or a file could not be written: `path` and `error` say which and why
+    kNoMemory,
+};
+
+struct PyramidOutcome {
+    PyramidStatus status = PyramidStatus::kFailed;
+    std::string path;  // kFailed: what could not be written
+    WriteError error;
+    std::int32_t levels = 0;
+    std::int64_t tiles = 0;  // written
+};
+
+// The pyramid of `source` at `out` (UTF-8): OUT.dzi and OUT_files.
+PyramidOutcome MakePyramid(JudgedSource& source, const std::string& out,
+                           const PyramidOptions& options) noexcept;
+
+}  // namespace zoro

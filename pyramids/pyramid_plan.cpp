@@ -1,0 +1,105 @@
+#include "pyramids/pyramid_plan.h"
+
+#include <algorithm>
+#include <new>
+
+namespace zoro {
+
+PyramidPlan::PyramidPlan(const PyramidShape& shape, bool alpha, TileWriter& writer) noexcept
+    : shape_(shape), alpha_(alpha), writer_(&writer), next_(shape.height - 1) {}
+
+bool PyramidPlan::Allocate() noexcept {
+    try {
+        const std::int32_t deepest = DeepestLevel(shape_);
+        levels_.resize(static_cast<std::size_t>(deepest) + 1);
+        tileRows_.reserve(static_cast<std::size_t>(shape_.tileSize + 2 * shape_.overlap));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+        Level& level = levels_[i];
+        level.index = static_cast<std::int32_t>(i);
+        level.size = SizeOfLevel(shape_, level.index);
+        // A tile row with its overlaps, and at least the two rows a 2 x 2 cell takes.
+        level.bandRows = std::min(std::max(shape_.tileSize + 2 * shape_.overlap, 2),
+                                  std::max(level.size.height, 2));
+        level.band = AllocateOwned<Pixel>(static_cast<std::size_t>(level.bandRows) *
+                                          static_cast<std::size_t>(level.size.width));
+        if (level.band == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PyramidPlan::TakeRow(const PassRow& row) noexcept {
+    if (!Needs() || row.y != next_ || row.pixels == nullptr) {
+        return;
+    }
+    Level& deepest = levels_.back();
+    Pixel* to = deepest.Row(row.y);
+    std::copy(row.pixels + (0 - row.firstX), row.pixels + (shape_.width - row.firstX), to);
+    if (!alpha_) {
+        for (std::int32_t x = 0; x < shape_.width; ++x) {
+            to[x].alpha = 255;
+        }
+    }
+    Added(levels_.size() - 1, row.y);
+    --next_;
+}
+
+void PyramidPlan::Added(std::size_t index, std::int32_t y) noexcept {
+    Level& level = levels_[index];
+    // The tile row whose top row this is, if any.
+    const std::int32_t tileRow = y == 0 ? 0
+                                 : (y + shape_.overlap) % shape_.tileSize == 0
+                                     ? (y + shape_.overlap) / shape_.tileSize
+                                     : -1;
+    if (tileRow >= 0 && tileRow < TilesAlong(level.size.height, shape_.tileSize)) {
+        WriteTileRow(level, tileRow);
+    }
+    if (going_ && index > 0 && y % 2 == 0) {
+        Level& above = levels_[index - 1];
+        Reduce(level, y, above);
+        Added(index - 1, y / 2);
+    }
+}
+
+void PyramidPlan::WriteTileRow(const Level& level, std::int32_t tileRow) noexcept {
+    const std::int32_t columns = TilesAlong(level.size.width, shape_.tileSize);
+    for (std::int32_t column = 0; going_ && column < columns; ++column) {
+        const TileRect rect = TileOf(shape_, level.size, column, tileRow);
+        tileRows_.clear();
+        for (std::int32_t j = 0; j < rect.height; ++j) {
+            tileRows_.push_back(level.Row(rect.top + j) + rect.left);
+        }
+        going_ = writer_->Write({level.index, column, tileRow, rect, tileRows_.data()});
+        tiles_ += going_ ? 1 : 0;
+    }
+}
+
+// Row y / 2 of `above` from rows y and y + 1 of `below`, each pixel the mean of its cell.
+void PyramidPlan::Reduce(const Level& below, std::int32_t y, Level& above) const {
+    const Pixel* rows[2] = {below.Row(y), y + 1 < below.size.height ? below.Row(y + 1) : nullptr};
+    Pixel* out = above.Row(y / 2);
+    for (std::int32_t i = 0; i < above.size.width; ++i) {
+        std::uint32_t sum[4] = {};
+        std::uint32_t n = 0;
+        for (const Pixel* from : rows) {
+            for (std::int32_t x = 2 * i;
+                 from != nullptr && x < std::min(2 * i + 2, below.size.width); ++x) {
+                sum[0] += from[x].blue;
+                sum[1] += from[x].green;
+                sum[2] += from[x].red;
+                sum[3] += from[x].alpha;
+                ++n;
+            }
+        }
+        const auto mean = [n](std::uint32_t s) {
+            return static_cast<std::uint8_t>((2 * s + n) / (2 * n));
+        };
+        out[i] = Pixel{mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])};
+    }
+}
+
+}  // namespace zoro
