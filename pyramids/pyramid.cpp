@@ -4,8 +4,6 @@
 #include <new>
 #include <system_error>
 
-#include "bmp/bmp_writer.h"
-#include "bmp/row_layouts.h"
 #include "image/bitmap_format.h"
 #include "pyramids/pyramid_plan.h"
 
@@ -13,55 +11,37 @@ namespace zoro {
 
 namespace {
 
-// Tiles as BMP files, each written whole through a stream that replaces its name on close.
-class BmpTiles final : public TileWriter {
+// Tiles as files of the encoder's format, each written whole through a stream that puts
+// it in place on close.
+class TileFiles final : public TileWriter {
   public:
-    BmpTiles(std::string folder, bool alpha)
-        : folder_(std::move(folder)), depth_(alpha ? 32 : 24) {}
+    TileFiles(std::string folder, const TileEncoder& encoder, bool alpha)
+        : folder_(std::move(folder)), encoder_(&encoder), alpha_(alpha) {}
 
     bool Write(const TileView& tile) noexcept override {
         try {
-            outcome_.path = folder_ + "/" + TileName(tile.level, tile.column, tile.row, "bmp");
+            outcome_.path =
+                folder_ + "/" + TileName(tile.level, tile.column, tile.row, encoder_->Extension());
         } catch (const std::bad_alloc&) {
             return false;
         }
-        BitmapFormat format;
-        format.width = tile.rect.width;
-        format.height = tile.rect.height;
-        format.depth = depth_;
-        const auto rowBytes = static_cast<std::size_t>(format.RowBytes());
-        if (row_ == nullptr || rowSize_ < rowBytes) {
-            row_ = AllocateOwned<std::uint8_t>(rowBytes);
-            rowSize_ = rowBytes;
-            if (row_ == nullptr) {
-                return false;
-            }
-        }
         OwnedStream stream = Open(outcome_.path.c_str(), "wb", &outcome_.error);
-        bool written = stream != nullptr && WritePreamble(stream.get(), format);
-        std::fill(row_.get(), row_.get() + rowBytes, 0);  // the padding
-        for (std::int32_t j = tile.rect.height - 1; written && j >= 0; --j) {
-            if (depth_ == 32) {
-                PackBgra(tile.rows[j], tile.rect.width, row_.get());
-            } else {
-                PackBgr(tile.rows[j], tile.rect.width, row_.get());
-            }
-            written = WriteItems(row_.get(), rowBytes, 1, stream.get()) == 1;
+        if (stream == nullptr) {
+            return false;
         }
-        if (stream != nullptr && !written) {
+        if (!encoder_->Write(tile, alpha_, stream.get())) {
             outcome_.error = FailureOf(stream.get());
             return false;
         }
-        return written && Close(std::move(stream), &outcome_.error);
+        return Close(std::move(stream), &outcome_.error);
     }
 
     PyramidOutcome& Outcome() { return outcome_; }
 
   private:
     std::string folder_;
-    std::int32_t depth_;
-    OwnedArray<std::uint8_t> row_;
-    std::size_t rowSize_ = 0;
+    const TileEncoder* encoder_;
+    bool alpha_;
     PyramidOutcome outcome_;
 };
 
@@ -83,7 +63,8 @@ PyramidOutcome Failed(PyramidStatus status) {
     return outcome;
 }
 
-PyramidOutcome Make(JudgedSource& source, const std::string& out, const PyramidOptions& options) {
+PyramidOutcome Make(JudgedSource& source, const std::string& out, const PyramidOptions& options,
+                    const TileEncoder& encoder) {
     if (options.tileSize < 1 || options.overlap < 0 || options.overlap >= options.tileSize) {
         return Failed(PyramidStatus::kInvalid);
     }
@@ -105,7 +86,7 @@ PyramidOutcome Make(JudgedSource& source, const std::string& out, const PyramidO
         }
     }
     const bool alpha = options.alpha && HasOwnAlpha(format);
-    BmpTiles tiles(folder, alpha);
+    TileFiles tiles(folder, encoder, alpha);
     PyramidPlan plan(shape, alpha, tiles);
     if (!plan.Allocate()) {
         return Failed(PyramidStatus::kNoMemory);
@@ -122,7 +103,8 @@ PyramidOutcome Make(JudgedSource& source, const std::string& out, const PyramidO
                                                    : PyramidStatus::kFailed;
     if (outcome.status == PyramidStatus::kDone) {
         outcome.path = out + ".dzi";
-        if (!WriteText(outcome.path, DeepZoomDescription(shape, "bmp"), outcome.error)) {
+        if (!WriteText(outcome.path, DeepZoomDescription(shape, encoder.Extension()),
+                       outcome.error)) {
             outcome.status = PyramidStatus::kFailed;
         }
     }
@@ -132,9 +114,9 @@ PyramidOutcome Make(JudgedSource& source, const std::string& out, const PyramidO
 }  // namespace
 
 PyramidOutcome MakePyramid(JudgedSource& source, const std::string& out,
-                           const PyramidOptions& options) noexcept {
+                           const PyramidOptions& options, const TileEncoder& encoder) noexcept {
     try {
-        return Make(source, out, options);
+        return Make(source, out, options, encoder);
     } catch (const std::bad_alloc&) {
         return Failed(PyramidStatus::kNoMemory);
     }

@@ -1,8 +1,8 @@
 // A DeepZoom pyramid of a BMP file, every level in one pass over the source: OUT.dzi, and
-// the tiles under OUT_files/<level>/<column>_<row>.bmp, 24-bit, or 32-bit with the source's
-// alpha when asked. Each tile is put in place complete; OUT.dzi is written last, once every
-// tile is, so a viewer never finds a description without its tiles. A cancel or a failure
-// leaves the tiles written before it, each whole, and no description.
+// the tiles under OUT_files/<level>/<column>_<row>.<ext> in the encoder's format, with the
+// source's alpha when asked and the format has one. Each tile is put in place complete; OUT.dzi is
+// written last, once every tile is, so a viewer never finds a description without its tiles. A
+// cancel or a failure leaves the tiles written before it, each whole, and no description.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "bmp/source_judgement.h"
 #include "platform/platform.h"
 #include "pyramids/pyramid_layout.h"
+#include "pyramids/tile_encoder.h"
 #include "regions/row_pass.h"
 
 namespace zoro {
@@ -18,7 +19,7 @@ namespace zoro {
 struct PyramidOptions {
     std::int32_t tileSize = 254;
     std::int32_t overlap = 1;  // from 0 to less than the tile size
-    bool alpha = false;        // 32-bit tiles with the source's alpha, where it has one
+    bool alpha = false;        // the source's alpha in the tiles, where it has one
     PassProgress progress;
     ReadAhead readAhead = ReadAhead::kWhenLarge;
 };
@@ -42,6 +43,7 @@ struct PyramidOutcome {
 
 // The pyramid of `source` at `out` (UTF-8): OUT.dzi and OUT_files.
 PyramidOutcome MakePyramid(JudgedSource& source, const std::string& out,
-                           const PyramidOptions& options) noexcept;
+                           const PyramidOptions& options,
+                           const TileEncoder& encoder = BmpTileEncoder()) noexcept;
 
 }  // namespace zoro

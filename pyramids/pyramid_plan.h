@@ -15,16 +15,10 @@
 #include "image/pixel.h"
 #include "platform/platform.h"
 #include "pyramids/pyramid_layout.h"
+#include "pyramids/tile_encoder.h"
 #include "regions/row_pass.h"
 
 namespace zoro {
-
-// A tile of a level, and its rows, top first, each from the tile's first column.
-struct TileView {
-    std::int32_t level, column, row;
-    TileRect rect;
-    const Pixel* const* rows;
-};
 
 class TileWriter {
   public:

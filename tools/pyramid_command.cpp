@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "pyramids/pyramid.h"
+#include "pyramids/tile_codecs.h"
 #include "tools/commands.h"
 #include "tools/destination_checks.h"
 #include "tools/progress_bar.h"
@@ -33,9 +35,15 @@ int RunPyramid(const ParsedArguments& arguments) {
                                 "--tile-size must be a whole number from 1, and --overlap one "
                                 "from 0 to less than the tile size");
     }
-    if (arguments.Has("--format") && arguments.Value("--format") != "bmp") {
-        return ReportUsageError(kName,
-                                "--format takes bmp, not " + Quoted(arguments.Value("--format")));
+    std::int32_t quality = 75;
+    if (!SizeOption(arguments, "--quality", 1, 75, quality) || quality > 100) {
+        return ReportUsageError(kName, "--quality must be a whole number from 1 to 100");
+    }
+    const std::string format =
+        arguments.Has("--format") ? arguments.Value("--format") : DefaultTileFormat();
+    const std::unique_ptr<const TileEncoder> encoder = TileEncoderNamed(format, quality);
+    if (encoder == nullptr) {
+        return ReportUsageError(kName, "--format: " + MissingTileFormat(format));
     }
     options.alpha = arguments.Has(kAlphaOption.name);
     const std::string& source = arguments.positionals[0];
@@ -48,7 +56,7 @@ int RunPyramid(const ParsedArguments& arguments) {
     JudgedSource judged(source.c_str(), reading);
     ProgressBar bar(!arguments.Has("--quiet"));
     options.progress = {ProgressBar::Report, &bar};
-    const PyramidOutcome made = MakePyramid(judged, out, options);
+    const PyramidOutcome made = MakePyramid(judged, out, options, *encoder);
     switch (made.status) {
         case PyramidStatus::kDone:
             break;
@@ -73,9 +81,9 @@ const Command& PyramidCommand() {
     static const Command command{
         kName,
         "SOURCE OUT",
-        "[--tile-size N] [--overlap N] [--format bmp] [--alpha] [--quiet] [-v]",
+        "[--tile-size N] [--overlap N] [--format F] [--quality Q] [--alpha] [--quiet] [-v]",
         "Makes the DeepZoom pyramid of SOURCE in one pass over it: OUT.dzi, and every level's\n"
-        "tiles as OUT_files/LEVEL/COLUMN_ROW.bmp. Level 0 is 1 x 1 and each level above is\n"
+        "tiles as OUT_files/LEVEL/COLUMN_ROW.EXT. Level 0 is 1 x 1 and each level above is\n"
         "twice the one below, the last SOURCE itself; each pixel of a level is the mean of\n"
         "2 x 2 of the level below it (rounded half up). Tiles are N x N from the top-left\n"
         "corner, widened by the overlap on each side that has a neighbour and cut at the\n"
@@ -83,13 +91,17 @@ const Command& PyramidCommand() {
         "\n"
         "  --tile-size N  the tiles' size (254 by default)\n"
         "  --overlap N    the pixels a tile shares with each neighbour (1 by default)\n"
-        "  --format bmp   the tiles' format: 24-bit BMP\n" +
+        "  --format F     the tiles' format: bmp (24-bit), png or jpeg; this build has " +
+            BuiltTileFormats() + ",\n                 and takes " + DefaultTileFormat() +
+            " unless told\n"
+            "  --quality Q    JPEG's quality, 1 to 100 (75 by default)\n" +
             std::string(kAlphaHelp) +
             "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
             "  -v, --verbose  say what was written\n",
         {{"--tile-size", true},
          {"--overlap", true},
          {"--format", true},
+         {"--quality", true},
          {"--quiet", false},
          kAlphaOption},
         2,

@@ -1047,7 +1047,8 @@ TEST_F(BmptoolTest, ReducedCommandsStoreTheMeansOfTheirCells) {
 TEST_F(BmptoolTest, PyramidWritesEveryLevelAndItsDescription) {
     WriteVariedSource(source_);  // 13 x 7: levels of 1, 2 x 1, 4 x 2, 7 x 4 and 13 x 7
     const std::string out = dir_.File("deep/zoom");
-    ExpectSilentSuccess(Run({"pyramid", source_, out, "--tile-size", "4", "--overlap", "1"}));
+    ExpectSilentSuccess(
+        Run({"pyramid", source_, out, "--tile-size", "4", "--overlap", "1", "--format", "bmp"}));
     EXPECT_TRUE(std::filesystem::exists(out + ".dzi"));
     std::size_t tiles = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out + "_files")) {
@@ -1063,7 +1064,8 @@ TEST_F(BmptoolTest, PyramidWritesEveryLevelAndItsDescription) {
     EXPECT_NE(said.out.find("in 5 levels"), std::string::npos) << said.out;
     ExpectFailure(Run({"pyramid", source_, out, "--tile-size", "4", "--overlap", "4"}), 2,
                   "--overlap one from 0 to less than the tile size");
-    ExpectFailure(Run({"pyramid", source_, out, "--format", "png"}), 2, "--format takes bmp");
+    ExpectFailure(Run({"pyramid", source_, out, "--format", "gif"}), 2, "the tile formats are bmp");
+    ExpectFailure(Run({"pyramid", source_, out, "--quality", "0"}), 2, "--quality must be");
     ExpectFailure(Run({"pyramid", dir_.File("missing.bmp"), out}), 1, "No such file");
 }
 

@@ -1,0 +1,35 @@
+// A tile's pixels as an image file. BMP is the library's own; PNG (libspng)
+// and JPEG (TurboJPEG) are built where those libraries are found, in a library of their own
+// that only the tools and the C library link, so the module needs neither.
+#pragma once
+
+#include <cstdint>
+
+#include "image/pixel.h"
+#include "platform/platform.h"
+#include "pyramids/pyramid_layout.h"
+
+namespace zoro {
+
+// A tile of a level, and its rows, top first, each from the tile's first column.
+struct TileView {
+    std::int32_t level, column, row;
+    TileRect rect;
+    const Pixel* const* rows;
+};
+
+class TileEncoder {
+  public:
+    virtual ~TileEncoder() = default;
+    // The files' extension, and the format the DeepZoom description names: "bmp", "png",
+    // "jpeg".
+    virtual const char* Extension() const noexcept = 0;
+    // The tile's file to `stream`, with the pixels' alpha where `alpha`; false when a write
+    // fails, without memory, or when the encoder fails.
+    virtual bool Write(const TileView& tile, bool alpha, Stream* stream) const noexcept = 0;
+};
+
+// 24-bit BMP, or 32-bit with alpha.
+const TileEncoder& BmpTileEncoder() noexcept;
+
+}  // namespace zoro

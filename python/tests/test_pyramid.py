@@ -1,0 +1,99 @@
+"""bmptool pyramid's tiles, put back together level by level and decoded by Pillow: BMP and
+PNG are the picture reduced 2 x 2 level after level by Pillow's reduce(2); JPEG keeps each
+level within 1.5 dB of what Pillow's own encoder keeps of it at the same quality."""
+import math
+import os
+import subprocess
+from pathlib import Path
+
+import numpy
+import pytest
+from PIL import Image
+
+BMPTOOL = Path(os.environ.get("PYTHONPATH", "").split(os.pathsep)[0]).parent / "bmptool"
+TILE, OVERLAP = 32, 1
+
+
+def built_formats():
+    if not BMPTOOL.exists():
+        return ""
+    return subprocess.run([str(BMPTOOL), "pyramid", "--help"], capture_output=True,
+                          text=True).stdout
+
+
+def needs(fmt):
+    if not BMPTOOL.exists():
+        pytest.skip(f"bmptool is not at {BMPTOOL}")
+    if f"this build has bmp" not in built_formats() or (
+            fmt != "bmp" and fmt not in built_formats().split("this build has")[1].split("\n")[0]):
+        pytest.skip(f"this build has no {fmt} tiles")
+
+
+@pytest.fixture(scope="module")
+def picture(tmp_path_factory):
+    """A 150 x 97 picture with detail and smooth parts, as a 24-bit BMP file."""
+    y, x = numpy.mgrid[0:97, 0:150]
+    rng = numpy.random.default_rng(5)
+    pixels = numpy.stack([(x * 255 // 149), (y * 255 // 96), (x ^ y) % 256], axis=2)
+    pixels = (pixels + rng.integers(0, 40, pixels.shape)).clip(0, 255).astype(numpy.uint8)
+    path = tmp_path_factory.mktemp("pyramid") / "picture.bmp"
+    Image.fromarray(pixels, "RGB").save(path)
+    return path
+
+
+def chained_levels(path):
+    """Each level, the deepest the picture, each above it Pillow's reduce(2) of the one below."""
+    image = Image.open(path).convert("RGB")
+    levels = [image]
+    while levels[0].size != (1, 1):
+        levels.insert(0, levels[0].reduce(2))
+    return [numpy.asarray(level) for level in levels]
+
+
+def reassembled(files, level, size, ext):
+    """A level from its tiles: each tile's own cell, without the overlap."""
+    width, height = size
+    out = numpy.zeros((height, width, 3), numpy.uint8)
+    for row in range(math.ceil(height / TILE)):
+        for column in range(math.ceil(width / TILE)):
+            tile = numpy.asarray(Image.open(files / str(level) / f"{column}_{row}.{ext}")
+                                 .convert("RGB"))
+            left, top = column * TILE, row * TILE
+            dx, dy = left - max(left - OVERLAP, 0), top - max(top - OVERLAP, 0)
+            cell = tile[dy:dy + min(TILE, height - top), dx:dx + min(TILE, width - left)]
+            out[top:top + cell.shape[0], left:left + cell.shape[1]] = cell
+    return out
+
+
+def psnr(a, b):
+    error = numpy.mean((a.astype(float) - b.astype(float)) ** 2)
+    return math.inf if error == 0 else 10 * math.log10(255 ** 2 / error)
+
+
+def make(picture, out, fmt):
+    subprocess.run([str(BMPTOOL), "pyramid", str(picture), str(out), "--format", fmt,
+                    "--tile-size", str(TILE), "--overlap", str(OVERLAP)], check=True)
+    return Path(str(out) + "_files")
+
+
+@pytest.mark.parametrize("fmt", ["bmp", "png"])
+def test_lossless_levels_are_pillows_reduce_level_after_level(picture, tmp_path, fmt):
+    needs(fmt)
+    files = make(picture, tmp_path / "p", fmt)
+    levels = chained_levels(picture)
+    assert sorted(int(p.name) for p in files.iterdir()) == list(range(len(levels)))
+    for level, want in enumerate(levels):
+        got = reassembled(files, level, (want.shape[1], want.shape[0]), fmt)
+        numpy.testing.assert_array_equal(got, want, err_msg=f"level {level}")
+
+
+def test_jpeg_keeps_each_level_as_well_as_pillows_encoder(picture, tmp_path):
+    needs("jpeg")
+    files = make(picture, tmp_path / "p", "jpeg")
+    for level, want in enumerate(chained_levels(picture)):
+        if min(want.shape[:2]) < 8:
+            continue  # a few pixels: 8 x 8 blocks say nothing
+        got = reassembled(files, level, (want.shape[1], want.shape[0]), "jpeg")
+        Image.fromarray(want).save(tmp_path / "pillow.jpeg", quality=75)
+        theirs = numpy.asarray(Image.open(tmp_path / "pillow.jpeg").convert("RGB"))
+        assert psnr(got, want) >= psnr(theirs, want) - 1.5, f"level {level}"
