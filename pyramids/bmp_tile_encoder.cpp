@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "bmp/bmp_writer.h"
 #include "bmp/row_layouts.h"
 #include "image/bitmap_format.h"
@@ -13,20 +15,22 @@ class BmpTiles final : public TileEncoder {
 
     bool Write(const TileView& tile, bool alpha, Stream* stream) const noexcept override {
         BitmapFormat format;
-        format.width = tile.rect.width;
-        format.height = tile.rect.height;
+        format.width = tile.width;
+        format.height = tile.height;
         format.depth = alpha ? 32 : 24;
         const auto rowBytes = static_cast<std::size_t>(format.RowBytes());
         OwnedArray<std::uint8_t> row = AllocateOwned<std::uint8_t>(rowBytes);
-        if (row == nullptr || !WritePreamble(stream, format)) {
+        OwnedArray<Pixel> pixels = AllocateOwned<Pixel>(static_cast<std::size_t>(tile.width));
+        if (row == nullptr || pixels == nullptr || !WritePreamble(stream, format)) {
             return false;
         }
         std::fill(row.get(), row.get() + rowBytes, 0);  // the padding
-        for (std::int32_t j = tile.rect.height - 1; j >= 0; --j) {
+        for (std::int32_t j = tile.height - 1; j >= 0; --j) {
+            TileRow(tile, j, pixels.get());
             if (alpha) {
-                PackBgra(tile.rows[j], tile.rect.width, row.get());
+                PackBgra(pixels.get(), tile.width, row.get());
             } else {
-                PackBgr(tile.rows[j], tile.rect.width, row.get());
+                PackBgr(pixels.get(), tile.width, row.get());
             }
             if (WriteItems(row.get(), rowBytes, 1, stream) != 1) {
                 return false;
@@ -37,6 +41,15 @@ class BmpTiles final : public TileEncoder {
 };
 
 }  // namespace
+
+void TileRow(const TileView& tile, std::int32_t j, Pixel* out) noexcept {
+    std::int32_t x = 0;
+    if (j < tile.rect.height) {
+        std::copy(tile.rows[j], tile.rows[j] + tile.rect.width, out);
+        x = tile.rect.width;
+    }
+    std::fill(out + x, out + tile.width, tile.background);
+}
 
 const TileEncoder& BmpTileEncoder() noexcept {
     static const BmpTiles encoder;

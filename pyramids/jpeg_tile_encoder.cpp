@@ -18,9 +18,9 @@ class JpegTiles final : public TileEncoder {
 
     bool Write(const TileView& tile, bool, Stream* stream) const noexcept override {
         // A Pixel is blue, green, red and a fourth byte: TurboJPEG's BGRX.
-        const auto width = static_cast<std::size_t>(tile.rect.width);
+        const auto width = static_cast<std::size_t>(tile.width);
         OwnedArray<Pixel> image =
-            AllocateOwned<Pixel>(width * static_cast<std::size_t>(tile.rect.height));
+            AllocateOwned<Pixel>(width * static_cast<std::size_t>(tile.height));
         tjhandle handle = tjInitCompress();
         if (image == nullptr || handle == nullptr) {
             if (handle != nullptr) {
@@ -28,15 +28,14 @@ class JpegTiles final : public TileEncoder {
             }
             return false;
         }
-        for (std::int32_t j = 0; j < tile.rect.height; ++j) {
-            std::copy(tile.rows[j], tile.rows[j] + width,
-                      image.get() + static_cast<std::size_t>(j) * width);
+        for (std::int32_t j = 0; j < tile.height; ++j) {
+            TileRow(tile, j, image.get() + static_cast<std::size_t>(j) * width);
         }
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
-        const bool made = tjCompress2(handle, reinterpret_cast<const unsigned char*>(image.get()),
-                                      tile.rect.width, 0, tile.rect.height, TJPF_BGRX, &jpeg, &size,
-                                      TJSAMP_420, quality_, 0) == 0;
+        const bool made =
+            tjCompress2(handle, reinterpret_cast<const unsigned char*>(image.get()), tile.width, 0,
+                        tile.height, TJPF_BGRX, &jpeg, &size, TJSAMP_420, quality_, 0) == 0;
         const bool written = made && WriteItems(jpeg, 1, size, stream) == size;
         tjFree(jpeg);
         tjDestroy(handle);

@@ -20,17 +20,19 @@ class PngTiles final : public TileEncoder {
 
     bool Write(const TileView& tile, bool alpha, Stream* stream) const noexcept override {
         const std::size_t channels = alpha ? 4 : 3;
-        const auto width = static_cast<std::size_t>(tile.rect.width);
-        const std::size_t bytes = channels * width * static_cast<std::size_t>(tile.rect.height);
+        const auto width = static_cast<std::size_t>(tile.width);
+        const std::size_t bytes = channels * width * static_cast<std::size_t>(tile.height);
         OwnedArray<std::uint8_t> image = AllocateOwned<std::uint8_t>(bytes);
+        OwnedArray<Pixel> row = AllocateOwned<Pixel>(width);
         std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
-        if (image == nullptr || context == nullptr) {
+        if (image == nullptr || row == nullptr || context == nullptr) {
             return false;
         }
         std::uint8_t* to = image.get();
-        for (std::int32_t j = 0; j < tile.rect.height; ++j) {
+        for (std::int32_t j = 0; j < tile.height; ++j) {
+            TileRow(tile, j, row.get());
             for (std::size_t x = 0; x < width; ++x, to += channels) {
-                const Pixel& p = tile.rows[j][x];
+                const Pixel& p = row[x];
                 to[0] = p.red;
                 to[1] = p.green;
                 to[2] = p.blue;
@@ -40,8 +42,8 @@ class PngTiles final : public TileEncoder {
             }
         }
         spng_ihdr header{};
-        header.width = static_cast<std::uint32_t>(tile.rect.width);
-        header.height = static_cast<std::uint32_t>(tile.rect.height);
+        header.width = static_cast<std::uint32_t>(tile.width);
+        header.height = static_cast<std::uint32_t>(tile.height);
         header.bit_depth = 8;
         header.color_type = static_cast<std::uint8_t>(alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA
                                                             : SPNG_COLOR_TYPE_TRUECOLOR);

@@ -15,13 +15,14 @@ namespace {
 // it in place on close.
 class TileFiles final : public TileWriter {
   public:
-    TileFiles(std::string folder, const TileEncoder& encoder, bool alpha)
-        : folder_(std::move(folder)), encoder_(&encoder), alpha_(alpha) {}
+    TileFiles(std::string folder, const PyramidShape& shape, const TileEncoder& encoder, bool alpha)
+        : folder_(std::move(folder)), shape_(shape), encoder_(&encoder), alpha_(alpha) {}
 
     bool Write(const TileView& tile) noexcept override {
         try {
             outcome_.path =
-                folder_ + "/" + TileName(tile.level, tile.column, tile.row, encoder_->Extension());
+                folder_ + "/" +
+                TileName(shape_, tile.level, tile.column, tile.row, encoder_->Extension());
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -40,6 +41,7 @@ class TileFiles final : public TileWriter {
 
   private:
     std::string folder_;
+    PyramidShape shape_;
     const TileEncoder* encoder_;
     bool alpha_;
     PyramidOutcome outcome_;
@@ -63,45 +65,64 @@ PyramidOutcome Failed(PyramidStatus status) {
     return outcome;
 }
 
+// The level folders, and Google's row folders in them; kFailed with the one that cannot be
+// made.
+PyramidOutcome MakeFolders(const PyramidShape& shape, const std::string& folder) {
+    for (std::int32_t level = FirstLevel(shape); level <= DeepestLevel(shape); ++level) {
+        const LevelSize size = SizeOfLevel(shape, level);
+        const std::int32_t rows =
+            shape.layout == PyramidLayout::kGoogle ? TilesAlong(size.height, shape.tileSize) : 1;
+        for (std::int32_t row = 0; row < rows; ++row) {
+            const std::string name = TileName(shape, level, 0, row, "x");
+            const std::string path = folder + "/" + name.substr(0, name.rfind('/'));
+            std::error_code error;
+            std::filesystem::create_directories(std::filesystem::u8path(path), error);
+            if (error) {
+                PyramidOutcome outcome = Failed(PyramidStatus::kFailed);
+                outcome.path = path;
+                outcome.error = WriteError{FileStep::kOpen, error.value()};
+                return outcome;
+            }
+        }
+    }
+    return Failed(PyramidStatus::kDone);
+}
+
 PyramidOutcome Make(JudgedSource& source, const std::string& out, const PyramidOptions& options,
                     const TileEncoder& encoder) {
-    if (options.tileSize < 1 || options.overlap < 0 || options.overlap >= options.tileSize) {
+    const bool google = options.layout == PyramidLayout::kGoogle;
+    if (options.tileSize < 1 || options.overlap < 0 || options.overlap >= options.tileSize ||
+        (google && options.overlap != 0)) {
         return Failed(PyramidStatus::kInvalid);
     }
     if (!source.Readable()) {
         return Failed(PyramidStatus::kSourceRefused);
     }
     const BitmapFormat& format = source.Format();
-    const PyramidShape shape{format.width, format.height, options.tileSize, options.overlap};
-    const std::string folder = out + "_files";
-    for (std::int32_t level = 0; level <= DeepestLevel(shape); ++level) {
-        const std::string path = folder + "/" + std::to_string(level);
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::u8path(path), error);
-        if (error) {
-            PyramidOutcome outcome = Failed(PyramidStatus::kFailed);
-            outcome.path = path;
-            outcome.error = WriteError{FileStep::kOpen, error.value()};
-            return outcome;
-        }
+    const PyramidShape shape{format.width, format.height, options.tileSize, options.overlap,
+                             options.layout};
+    const std::string folder = google ? out : out + "_files";
+    const PyramidOutcome folders = MakeFolders(shape, folder);
+    if (folders.status == PyramidStatus::kFailed) {
+        return folders;
     }
     const bool alpha = options.alpha && HasOwnAlpha(format);
-    TileFiles tiles(folder, encoder, alpha);
-    PyramidPlan plan(shape, alpha, tiles);
+    TileFiles tiles(folder, shape, encoder, alpha);
+    PyramidPlan plan(shape, alpha, options.background, tiles);
     if (!plan.Allocate()) {
         return Failed(PyramidStatus::kNoMemory);
     }
     RowConsumer* consumers[] = {&plan};
     const PassEnd end = RunRowPass(&source, consumers, 1, options.progress, options.readAhead);
     PyramidOutcome outcome = tiles.Outcome();
-    outcome.levels = DeepestLevel(shape) + 1;
+    outcome.levels = DeepestLevel(shape) - FirstLevel(shape) + 1;
     outcome.tiles = plan.Tiles();
     outcome.status = end == PassEnd::kCancelled    ? PyramidStatus::kCancelled
                      : end == PassEnd::kNoMemory   ? PyramidStatus::kNoMemory
                      : end == PassEnd::kSourceLost ? PyramidStatus::kSourceRefused
                      : plan.Done()                 ? PyramidStatus::kDone
                                                    : PyramidStatus::kFailed;
-    if (outcome.status == PyramidStatus::kDone) {
+    if (outcome.status == PyramidStatus::kDone && !google) {
         outcome.path = out + ".dzi";
         if (!WriteText(outcome.path, DeepZoomDescription(shape, encoder.Extension()),
                        outcome.error)) {

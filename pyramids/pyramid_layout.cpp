@@ -22,6 +22,21 @@ LevelSize SizeOfLevel(const PyramidShape& shape, std::int32_t level) {
     return {side(shape.width), side(shape.height)};
 }
 
+std::int32_t FirstLevel(const PyramidShape& shape) {
+    if (shape.layout == PyramidLayout::kDeepZoom) {
+        return 0;
+    }
+    // The largest level that fits in one tile.
+    std::int32_t level = DeepestLevel(shape);
+    for (; level > 0; --level) {
+        const LevelSize size = SizeOfLevel(shape, level);
+        if (size.width <= shape.tileSize && size.height <= shape.tileSize) {
+            break;
+        }
+    }
+    return level;
+}
+
 std::int32_t TilesAlong(std::int32_t size, std::int32_t tileSize) {
     return static_cast<std::int32_t>((std::int64_t{size} + tileSize - 1) / tileSize);
 }
@@ -40,8 +55,12 @@ TileRect TileOf(const PyramidShape& shape, LevelSize size, std::int32_t column, 
     return {left, top, width, height};
 }
 
-std::string TileName(std::int32_t level, std::int32_t column, std::int32_t row,
-                     const std::string& extension) {
+std::string TileName(const PyramidShape& shape, std::int32_t level, std::int32_t column,
+                     std::int32_t row, const std::string& extension) {
+    if (shape.layout == PyramidLayout::kGoogle) {
+        return std::to_string(level - FirstLevel(shape)) + "/" + std::to_string(row) + "/" +
+               std::to_string(column) + "." + extension;
+    }
     return std::to_string(level) + "/" + std::to_string(column) + "_" + std::to_string(row) + "." +
            extension;
 }

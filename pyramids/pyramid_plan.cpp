@@ -5,8 +5,14 @@
 
 namespace zoro {
 
-PyramidPlan::PyramidPlan(const PyramidShape& shape, bool alpha, TileWriter& writer) noexcept
-    : shape_(shape), alpha_(alpha), writer_(&writer), next_(shape.height - 1) {}
+PyramidPlan::PyramidPlan(const PyramidShape& shape, bool alpha, Pixel background,
+                         TileWriter& writer) noexcept
+    : shape_(shape),
+      alpha_(alpha),
+      background_(background),
+      firstLevel_(FirstLevel(shape)),
+      writer_(&writer),
+      next_(shape.height - 1) {}
 
 bool PyramidPlan::Allocate() noexcept {
     try {
@@ -16,7 +22,7 @@ bool PyramidPlan::Allocate() noexcept {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
+    for (auto i = static_cast<std::size_t>(firstLevel_); i < levels_.size(); ++i) {
         Level& level = levels_[i];
         level.index = static_cast<std::int32_t>(i);
         level.size = SizeOfLevel(shape_, level.index);
@@ -58,7 +64,7 @@ void PyramidPlan::Added(std::size_t index, std::int32_t y) noexcept {
     if (tileRow >= 0 && tileRow < TilesAlong(level.size.height, shape_.tileSize)) {
         WriteTileRow(level, tileRow);
     }
-    if (going_ && index > 0 && y % 2 == 0) {
+    if (going_ && static_cast<std::int32_t>(index) > firstLevel_ && y % 2 == 0) {
         Level& above = levels_[index - 1];
         Reduce(level, y, above);
         Added(index - 1, y / 2);
@@ -73,7 +79,10 @@ void PyramidPlan::WriteTileRow(const Level& level, std::int32_t tileRow) noexcep
         for (std::int32_t j = 0; j < rect.height; ++j) {
             tileRows_.push_back(level.Row(rect.top + j) + rect.left);
         }
-        going_ = writer_->Write({level.index, column, tileRow, rect, tileRows_.data()});
+        const bool padded = shape_.layout == PyramidLayout::kGoogle;
+        going_ = writer_->Write({level.index, column, tileRow, rect, tileRows_.data(),
+                                 padded ? shape_.tileSize : rect.width,
+                                 padded ? shape_.tileSize : rect.height, background_});
         tiles_ += going_ ? 1 : 0;
     }
 }

@@ -31,8 +31,10 @@ class TileWriter {
 
 class PyramidPlan final : public RowConsumer {
   public:
-    // `alpha`: the source has an alpha of its own; otherwise its pixels are opaque.
-    PyramidPlan(const PyramidShape& shape, bool alpha, TileWriter& writer) noexcept;
+    // `alpha`: the source has an alpha of its own; otherwise its pixels are opaque. Google
+    // tiles are padded with `background`.
+    PyramidPlan(const PyramidShape& shape, bool alpha, Pixel background,
+                TileWriter& writer) noexcept;
 
     // The levels' bands; false without memory.
     bool Allocate() noexcept;
@@ -69,6 +71,8 @@ class PyramidPlan final : public RowConsumer {
 
     PyramidShape shape_;
     bool alpha_;
+    Pixel background_;
+    std::int32_t firstLevel_;  // the first the layout writes; those before it are not made
     TileWriter* writer_;
     std::vector<Level> levels_;  // by index: 0 is 1 x 1, the last the picture
     std::vector<const Pixel*> tileRows_;

@@ -11,12 +11,18 @@
 
 namespace zoro {
 
-// A tile of a level, and its rows, top first, each from the tile's first column.
+// A tile of a level: its file is `width` x `height`, of which `rect` is the picture's,
+// `rows` of it top first, each from the tile's first column; the rest is `background`.
 struct TileView {
     std::int32_t level, column, row;
     TileRect rect;
     const Pixel* const* rows;
+    std::int32_t width, height;
+    Pixel background;
 };
+
+// Row `j` of the tile's file, `width` pixels, into `out`.
+void TileRow(const TileView& tile, std::int32_t j, Pixel* out) noexcept;
 
 class TileEncoder {
   public:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,28 @@ namespace {
 
 constexpr std::string_view kName = "pyramid";
 
+// "R,G,B", each from 0 to 255.
+bool ParseColour(const std::string& text, Pixel& colour) {
+    std::int32_t channels[3] = {};
+    std::size_t at = 0;
+    for (std::int32_t& channel : channels) {
+        if (at > text.size()) {
+            return false;
+        }
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        if (!ParseWholeNumber(text.substr(at, end - at), channel) || channel < 0 || channel > 255) {
+            return false;
+        }
+        at = end + 1;
+    }
+    if (at != text.size() + 1) {
+        return false;
+    }
+    colour = Pixel{static_cast<std::uint8_t>(channels[2]), static_cast<std::uint8_t>(channels[1]),
+                   static_cast<std::uint8_t>(channels[0]), 255};
+    return true;
+}
+
 // The named whole number from `least` up, or `fallback` without the option.
 bool SizeOption(const ParsedArguments& arguments, std::string_view name, std::int32_t least,
                 std::int32_t fallback, std::int32_t& value) {
@@ -28,12 +51,25 @@ int RunPyramid(const ParsedArguments& arguments) {
         return kExitUsage;
     }
     PyramidOptions options;
-    if (!SizeOption(arguments, "--tile-size", 1, 254, options.tileSize) ||
-        !SizeOption(arguments, "--overlap", 0, 1, options.overlap) ||
+    const std::string layout = arguments.Has("--layout") ? arguments.Value("--layout") : "dz";
+    if (layout != "dz" && layout != "google") {
+        return ReportUsageError(kName, "--layout must be dz or google, not " + Quoted(layout));
+    }
+    const bool google = layout == "google";
+    options.layout = google ? PyramidLayout::kGoogle : PyramidLayout::kDeepZoom;
+    if (!SizeOption(arguments, "--tile-size", 1, google ? 256 : 254, options.tileSize) ||
+        !SizeOption(arguments, "--overlap", 0, google ? 0 : 1, options.overlap) ||
         options.overlap >= options.tileSize) {
         return ReportUsageError(kName,
                                 "--tile-size must be a whole number from 1, and --overlap one "
                                 "from 0 to less than the tile size");
+    }
+    if (google && options.overlap != 0) {
+        return ReportUsageError(kName, "Google's tiles do not overlap");
+    }
+    if (arguments.Has("--background") &&
+        !ParseColour(arguments.Value("--background"), options.background)) {
+        return ReportUsageError(kName, "--background must be R,G,B, each from 0 to 255");
     }
     std::int32_t quality = 75;
     if (!SizeOption(arguments, "--quality", 1, 75, quality) || quality > 100) {
@@ -68,9 +104,10 @@ int RunPyramid(const ParsedArguments& arguments) {
             return ReportFailure(kName, "cannot read " + Quoted(source) + " again from its rows");
     }
     if (arguments.verbose) {
-        std::printf("wrote %s and %lld tiles in %d levels under %s\n", Quoted(made.path).c_str(),
+        std::printf("wrote %lld tiles in %d levels under %s%s\n",
                     static_cast<long long>(made.tiles), made.levels,
-                    Quoted(out + "_files").c_str());
+                    Quoted(google ? out : out + "_files").c_str(),
+                    google ? "" : (", and " + Quoted(made.path)).c_str());
     }
     return kExitSuccess;
 }
@@ -81,16 +118,23 @@ const Command& PyramidCommand() {
     static const Command command{
         kName,
         "SOURCE OUT",
-        "[--tile-size N] [--overlap N] [--format F] [--quality Q] [--alpha] [--quiet] [-v]",
-        "Makes the DeepZoom pyramid of SOURCE in one pass over it: OUT.dzi, and every level's\n"
-        "tiles as OUT_files/LEVEL/COLUMN_ROW.EXT. Level 0 is 1 x 1 and each level above is\n"
-        "twice the one below, the last SOURCE itself; each pixel of a level is the mean of\n"
-        "2 x 2 of the level below it (rounded half up). Tiles are N x N from the top-left\n"
-        "corner, widened by the overlap on each side that has a neighbour and cut at the\n"
-        "level's edge. Each tile is put in place whole, and OUT.dzi last.\n"
+        "[--layout dz|google] [--tile-size N] [--overlap N] [--format F] [--quality Q] "
+        "[--background R,G,B] [--alpha] [--quiet] [-v]",
+        "Makes the pyramid of SOURCE in one pass over it: every zoom level, tiled. Level 0 is\n"
+        "1 x 1 and each level above is twice the one below, the last SOURCE itself; each pixel\n"
+        "of a level is the mean of 2 x 2 of the level below it (rounded half up). Tiles are\n"
+        "N x N from the top-left corner; each is put in place whole.\n"
         "\n"
-        "  --tile-size N  the tiles' size (254 by default)\n"
-        "  --overlap N    the pixels a tile shares with each neighbour (1 by default)\n"
+        "  dz      DeepZoom: OUT.dzi, written last, and OUT_files/LEVEL/COLUMN_ROW.EXT, every\n"
+        "          level; tiles widened by the overlap on each side that has a neighbour and\n"
+        "          cut at the level's edge\n"
+        "  google  OUT/Z/Y/X.EXT, from the level that fits one tile (z 0); edge tiles padded\n"
+        "          to full size with the background\n"
+        "\n"
+        "  --layout L     dz (the default) or google\n"
+        "  --tile-size N  the tiles' size (254 by default, 256 for google)\n"
+        "  --overlap N    the pixels a tile shares with each neighbour (1 by default; dz only)\n"
+        "  --background C google's padding, R,G,B (255,255,255 by default)\n"
         "  --format F     the tiles' format: bmp (24-bit), png or jpeg; this build has " +
             BuiltTileFormats() + ",\n                 and takes " + DefaultTileFormat() +
             " unless told\n"
@@ -98,7 +142,9 @@ const Command& PyramidCommand() {
             std::string(kAlphaHelp) +
             "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
             "  -v, --verbose  say what was written\n",
-        {{"--tile-size", true},
+        {{"--layout", true},
+         {"--background", true},
+         {"--tile-size", true},
          {"--overlap", true},
          {"--format", true},
          {"--quality", true},

@@ -69,7 +69,11 @@ TEST(PyramidLayout, LevelsAndTilesFollowTheirRules) {
         EXPECT_EQ(rect.width, t.rect.width);
         EXPECT_EQ(rect.height, t.rect.height);
     }
-    EXPECT_EQ(TileName(12, 3, 7, "bmp"), "12/3_7.bmp");
+    EXPECT_EQ(TileName(shape, 12, 3, 7, "bmp"), "12/3_7.bmp");
+    // 1000 x 700 in Google's tiles of 256: z = 0 is 250 x 175, the deepest level's z is 2.
+    const PyramidShape google{1000, 700, 256, 0, PyramidLayout::kGoogle};
+    EXPECT_EQ(FirstLevel(google), DeepestLevel(google) - 2);
+    EXPECT_EQ(TileName(google, DeepestLevel(google), 3, 1, "png"), "2/1/3.png");
 }
 
 class PyramidTest : public ::testing::Test {
@@ -108,7 +112,8 @@ class PyramidTest : public ::testing::Test {
             for (std::int32_t row = 0; row < TilesAlong(size.height, shape.tileSize); ++row) {
                 for (std::int32_t column = 0; column < TilesAlong(size.width, shape.tileSize);
                      ++column) {
-                    const std::string path = out + "_files/" + TileName(level, column, row, "bmp");
+                    const std::string path =
+                        out + "_files/" + TileName(shape, level, column, row, "bmp");
                     if (!fs::exists(path)) {
                         continue;
                     }
@@ -292,6 +297,67 @@ TEST_F(PyramidTest, TheTreeIsTheOneVipsDzsaveMakes) {
         }
         EXPECT_EQ(ourNames, theirNames);
     }
+}
+
+// Google's tiles: full size, the picture's part of each its level's pixels and the rest the
+// background; the names are vips dzsave --layout google's for the same picture.
+TEST_F(PyramidTest, GoogleTilesArePaddedAndNamedAsVipsDoes) {
+    const std::string source = Noisy(24, 150, 70);
+    const std::string ours = dir_.File("google");
+    JudgedSource judged(source.c_str(), Reading::kFull);
+    PyramidOptions options;
+    options.layout = PyramidLayout::kGoogle;
+    options.tileSize = 32;
+    options.overlap = 0;
+    options.background = Pixel{10, 20, 30, 0};
+    const PyramidOutcome made = MakePyramid(judged, ours, options);
+    ASSERT_EQ(made.status, PyramidStatus::kDone);
+    const PyramidShape shape{150, 70, 32, 0, PyramidLayout::kGoogle};
+    EXPECT_EQ(made.levels, 4);  // 19 x 9 fits in a tile: z 0 to 3
+    EXPECT_FALSE(fs::exists(ours + ".dzi"));
+    const std::vector<ReferencePicture> levels = ChainedLevels(source, false);
+    std::set<std::string> names;
+    for (std::int32_t level = FirstLevel(shape); level <= DeepestLevel(shape); ++level) {
+        const LevelSize size = SizeOfLevel(shape, level);
+        const ReferencePicture& want = levels[static_cast<std::size_t>(level)];
+        for (std::int32_t row = 0; row < TilesAlong(size.height, 32); ++row) {
+            for (std::int32_t column = 0; column < TilesAlong(size.width, 32); ++column) {
+                const std::string name = TileName(shape, level, column, row, "bmp");
+                names.insert(fs::path(name).replace_extension().string());
+                BitmapImage tile;
+                ASSERT_TRUE(tile.LoadFromFile((ours + "/" + name).c_str(), Reading::kFull)) << name;
+                ASSERT_EQ(tile.Width(), 32);
+                ASSERT_EQ(tile.Height(), 32);
+                for (std::int32_t y = 0; y < 32; ++y) {
+                    for (std::int32_t x = 0; x < 32; ++x) {
+                        const std::int32_t px = column * 32 + x, py = row * 32 + y;
+                        Pixel expected =
+                            px < size.width && py < size.height
+                                ? want.pixels[static_cast<std::size_t>(py * size.width + px)]
+                                : options.background;
+                        Pixel got = tile.PixelAt(x, y);
+                        expected.alpha = got.alpha = 0;
+                        ASSERT_EQ(got, expected) << name << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    if (std::system("vips --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "vips (libvips-tools) is not installed";
+    }
+    const std::string theirs = dir_.File("vips-google");
+    const std::string command = "vips dzsave '" + source + "' '" + theirs +
+                                "' --layout google --tile-size 32 --suffix .png >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::set<std::string> theirNames;
+    for (const auto& entry : fs::recursive_directory_iterator(theirs)) {
+        const fs::path relative = fs::relative(entry.path(), theirs);
+        if (entry.is_regular_file() && relative.has_parent_path()) {  // not blank.png
+            theirNames.insert(fs::path(relative).replace_extension().string());
+        }
+    }
+    EXPECT_EQ(names, theirNames);
 }
 
 }  // namespace

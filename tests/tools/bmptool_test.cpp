@@ -1066,6 +1066,18 @@ TEST_F(BmptoolTest, PyramidWritesEveryLevelAndItsDescription) {
                   "--overlap one from 0 to less than the tile size");
     ExpectFailure(Run({"pyramid", source_, out, "--format", "gif"}), 2, "the tile formats are bmp");
     ExpectFailure(Run({"pyramid", source_, out, "--quality", "0"}), 2, "--quality must be");
+    // Google's: z 0 is 4 x 2, the level that fits a tile of 4; z 2 the picture, padded.
+    const std::string google = dir_.File("google");
+    ExpectSilentSuccess(Run({"pyramid", source_, google, "--layout", "google", "--tile-size", "4",
+                             "--format", "bmp", "--background", "0,128,255"}));
+    BitmapImage padded;
+    ASSERT_TRUE(padded.LoadFromFile((google + "/2/1/3.bmp").c_str(), Reading::kFull));
+    EXPECT_EQ(padded.Width(), 4);
+    EXPECT_EQ(padded.PixelAt(3, 3), (Pixel{255, 128, 0, 0}));  // past column 12 and row 6
+    ExpectFailure(Run({"pyramid", source_, google, "--layout", "google", "--overlap", "1"}), 2,
+                  "Google's tiles do not overlap");
+    ExpectFailure(Run({"pyramid", source_, google, "--background", "1,2"}), 2,
+                  "--background must be R,G,B");
     ExpectFailure(Run({"pyramid", dir_.File("missing.bmp"), out}), 1, "No such file");
 }
 
