@@ -40,11 +40,6 @@ zoro_status StatusOf(SourceVerdict verdict) {
     return ZORO_UNSUPPORTED;
 }
 
-bool Progress(void* context, std::int64_t done, std::int64_t total) {
-    const auto* options = static_cast<const zoro_options*>(context);
-    return options->progress(options->context, done, total) == 0;
-}
-
 // A request's status and, for anything but ZORO_OK, its reason.
 zoro_status StatusOf(const zoro_source& source, zoro_status sourceStatus,
                      const std::string& sourceReason, const zoro_request& request,
@@ -152,7 +147,7 @@ RegionOptions EngineOptions(const zoro_source& source, const zoro_options& optio
     engine.failOnCut = options.fail_on_cut != 0;
     engine.releaseAfterPass = source.once;
     if (options.progress != nullptr) {
-        engine.progress = Progress;
+        engine.progress = ForwardProgress;
         engine.context = const_cast<zoro_options*>(&options);
     }
     return engine;
@@ -227,6 +222,11 @@ zoro_status Judged(zoro_source& source, const SourceJudgement& judgement, Readin
 }
 
 }  // namespace
+
+bool ForwardProgress(void* options, std::int64_t done, std::int64_t total) {
+    const auto* given = static_cast<const zoro_options*>(options);
+    return given->progress(given->context, done, total) == 0;
+}
 
 bool OptionsKnown(const zoro_options* options) noexcept {
     return options == nullptr || options->struct_size == sizeof(zoro_options);

@@ -29,6 +29,9 @@ namespace zoro {
 bool OptionsKnown(const zoro_options* options) noexcept;
 const zoro_options& OptionsOr(const zoro_options* options, const zoro_options& fallback) noexcept;
 
+// The options' progress callback as the library's: true goes on.
+bool ForwardProgress(void* options, std::int64_t done, std::int64_t total);
+
 // Sets the handle's reason and copies it into the options' buffer, cut to fit.
 zoro_status Report(zoro_source& source, const zoro_options& options, zoro_status status,
                    const std::string& reason);
@@ -48,6 +51,8 @@ zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::s
                        zoro_status* statuses, const zoro_options& options);
 zoro_status ThumbnailOn(zoro_source& source, const zoro_request* request, std::int32_t* madeWidth,
                         std::int32_t* madeHeight, const zoro_options& options);
+zoro_status PyramidOn(zoro_source& source, const char* out, const zoro_pyramid_options* pyramid,
+                      std::int64_t* tiles, const zoro_options& options);
 zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* tiling,
                    std::int64_t* tiles, const zoro_options& options);
 

@@ -187,6 +187,30 @@ typedef struct zoro_tiling {
 #define ZORO_TILING_INIT \
     { sizeof(zoro_tiling), 0, 0, 0, 0, NULL, 0, 0 }
 
+/* Since 2.1. A pyramid: every zoom level of the picture, tiled, in one pass over it. Each
+   level is the one below reduced 2 x 2 (each pixel the mean of its cell rounded half up),
+   level 0 being 1 x 1 and the deepest the picture. */
+typedef enum zoro_pyramid_layout {
+    ZORO_PYRAMID_DZ = 0,    /* DeepZoom: OUT.dzi, written last, and
+                               OUT_files/LEVEL/COLUMN_ROW.EXT; tiles widened by the overlap on
+                               each side that has a neighbour and cut at the level's edge */
+    ZORO_PYRAMID_GOOGLE = 1 /* OUT/Z/Y/X.EXT from the level that fits one tile (z 0), edge
+                               tiles padded to full size with the background */
+} zoro_pyramid_layout;
+
+typedef struct zoro_pyramid_options {
+    size_t struct_size; /* sizeof(zoro_pyramid_options), as ZORO_PYRAMID_OPTIONS_INIT sets it */
+    zoro_pyramid_layout layout;
+    int32_t tile_size;     /* 0: 254 for DeepZoom, 256 for Google */
+    int32_t overlap;       /* DeepZoom's, from 0 to less than the tile size; Google's is 0 */
+    const char* format;    /* "bmp", "png" or "jpeg"; null: jpeg where the library has it */
+    int32_t quality;       /* JPEG's, 1 to 100; 0: 75 */
+    uint8_t background[3]; /* red, green, blue of Google's padding */
+    int alpha;             /* non-zero: the source's alpha in BMP and PNG tiles */
+} zoro_pyramid_options;
+#define ZORO_PYRAMID_OPTIONS_INIT \
+    { sizeof(zoro_pyramid_options), ZORO_PYRAMID_DZ, 0, 1, NULL, 0, {255, 255, 255}, 0 }
+
 /* A source kept open, its headers read once. */
 typedef struct zoro_source zoro_source;
 
@@ -287,6 +311,18 @@ ZORO_API zoro_status zoro_thumbnail(const char* source, const zoro_request* requ
                                     int32_t* made_width, int32_t* made_height,
                                     const zoro_options* options);
 
+/* Since 2.1. The pyramid of the source at `out` (see zoro_pyramid_options; null: DeepZoom,
+   tiles of 254 overlapping by 1). `tiles`, if given, receives how many were written. A
+   cancel or a failure leaves the tiles written before it, each whole, and no description;
+   a format this library was built without is ZORO_UNSUPPORTED, and the reason names the
+   package it needs. */
+ZORO_API zoro_status zoro_source_pyramid(zoro_source* source, const char* out,
+                                         const zoro_pyramid_options* pyramid, int64_t* tiles,
+                                         const zoro_options* options);
+ZORO_API zoro_status zoro_pyramid(const char* source, const char* out,
+                                  const zoro_pyramid_options* pyramid, int64_t* tiles,
+                                  const zoro_options* options);
+
 /* The same with UTF-16 paths (the destinations of crop_many's requests stay UTF-8). */
 ZORO_API zoro_status zoro_info_of_w(const char16_t* path, zoro_info* info,
                                     const zoro_options* options);
@@ -308,6 +344,9 @@ ZORO_API zoro_status zoro_tile_w(const char16_t* source, const char16_t* folder,
 ZORO_API zoro_status zoro_thumbnail_w(const char16_t* source, const zoro_request* request,
                                       int32_t* made_width, int32_t* made_height,
                                       const zoro_options* options);
+ZORO_API zoro_status zoro_pyramid_w(const char16_t* source, const char16_t* out,
+                                    const zoro_pyramid_options* pyramid, int64_t* tiles,
+                                    const zoro_options* options);
 
 #ifdef __cplusplus
 }

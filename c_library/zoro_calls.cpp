@@ -275,6 +275,23 @@ ZORO_API zoro_status zoro_source_thumbnail(zoro_source* source, const zoro_reque
     });
 }
 
+ZORO_API zoro_status zoro_source_pyramid(zoro_source* source, const char* out,
+                                         const zoro_pyramid_options* pyramid, int64_t* tiles,
+                                         const zoro_options* options) {
+    return OnHandle(source, options, [&](zoro_source& s, const zoro_options& o) {
+        return zoro::PyramidOn(s, out, pyramid, tiles, o);
+    });
+}
+
+ZORO_API zoro_status zoro_pyramid(const char* source, const char* out,
+                                  const zoro_pyramid_options* pyramid, int64_t* tiles,
+                                  const zoro_options* options) {
+    return Guarded(options, [&](const zoro_options& o) {
+        return OnPath(source, o,
+                      [&](zoro_source& s) { return zoro::PyramidOn(s, out, pyramid, tiles, o); });
+    });
+}
+
 ZORO_API zoro_status zoro_thumbnail_size(int32_t width, int32_t height, int32_t max_width,
                                          int32_t max_height, int32_t* thumb_width,
                                          int32_t* thumb_height) {
@@ -412,6 +429,19 @@ ZORO_API zoro_status zoro_thumbnail_w(const char16_t* source, const zoro_request
                 return zoro::ThumbnailOn(s, request, made_width, made_height, o);
             });
         });
+    });
+}
+
+ZORO_API zoro_status zoro_pyramid_w(const char16_t* source, const char16_t* out,
+                                    const zoro_pyramid_options* pyramid, int64_t* tiles,
+                                    const zoro_options* options) {
+    return Guarded(options, [&](const zoro_options& o) {
+        return zoro::WithNarrow(o, {source, out},
+                                [&](const char* from, const char* to, const char*) {
+                                    return OnPath(from, o, [&](zoro_source& s) {
+                                        return zoro::PyramidOn(s, to, pyramid, tiles, o);
+                                    });
+                                });
     });
 }
 

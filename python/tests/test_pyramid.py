@@ -97,3 +97,35 @@ def test_jpeg_keeps_each_level_as_well_as_pillows_encoder(picture, tmp_path):
         Image.fromarray(want).save(tmp_path / "pillow.jpeg", quality=75)
         theirs = numpy.asarray(Image.open(tmp_path / "pillow.jpeg").convert("RGB"))
         assert psnr(got, want) >= psnr(theirs, want) - 1.5, f"level {level}"
+
+
+def tree(folder):
+    return {str(p.relative_to(folder)): p.read_bytes() for p in sorted(folder.rglob("*"))
+            if p.is_file()}
+
+
+@pytest.mark.parametrize("layout", ["dz", "google"])
+def test_the_package_writes_what_bmptool_writes(picture, tmp_path, layout):
+    needs("bmp")
+    import zoro
+    calls = []
+    count = zoro.pyramid(picture, tmp_path / "api", layout=layout, tile_size=TILE, format="bmp",
+                         progress=lambda done, total: calls.append(done) or True)
+    subprocess.run([str(BMPTOOL), "pyramid", str(picture), str(tmp_path / "tool"), "--layout",
+                    layout, "--tile-size", str(TILE), "--format", "bmp"], check=True)
+    suffix = "_files" if layout == "dz" else ""
+    ours, theirs = tree(Path(f"{tmp_path / 'api'}{suffix}")), tree(Path(f"{tmp_path / 'tool'}{suffix}"))
+    assert ours == theirs and count == len(ours)
+    assert calls and calls[-1] == 97
+    with zoro.open(picture) as source:
+        assert source.pyramid(tmp_path / "handle", layout=layout, tile_size=TILE,
+                              format="bmp") == count
+
+
+@pytest.mark.parametrize("arguments", [{"layout": "deep"}, {"format": "gif"},
+                                       {"background": (0, 0)}, {"background": (0, 0, 256)}])
+def test_refuses_options_it_cannot_take(picture, tmp_path, arguments):
+    import zoro
+    with pytest.raises(ValueError):
+        zoro.pyramid(picture, tmp_path / "p", **arguments)
+    assert list(tmp_path.iterdir()) == []

@@ -39,7 +39,7 @@ _library = _native.bind(
     ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY)))
 
 __all__ = ["Status", "Error", "CutShortWarning", "Info", "Source", "open", "info", "crop",
-           "read_region", "thumbnail", "tile", "crop_many"]
+           "read_region", "thumbnail", "tile", "pyramid", "crop_many"]
 
 _WINDOWS = os.name == "nt"
 _REASON_SIZE = 1024
@@ -288,6 +288,31 @@ def _tiling(size, overlap, pad, name, reduce=1):
     return tiling
 
 
+_LAYOUTS = {"dz": 0, "google": 1}
+
+
+def _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha):
+    options = _native.PyramidOptions()
+    if layout not in _LAYOUTS:
+        raise ValueError(f"layout must be 'dz' or 'google', not {layout!r}")
+    options.layout = _LAYOUTS[layout]
+    options.tile_size = 0 if tile_size is None else _size(tile_size, "tile size")[0]
+    options.overlap = 1 if overlap is None else operator.index(overlap)
+    if format is not None and format not in ("bmp", "png", "jpeg"):
+        raise ValueError(f"format must be 'bmp', 'png' or 'jpeg', not {format!r}")
+    options.format = None if format is None else format.encode()
+    options.quality = operator.index(quality)
+    try:
+        red, green, blue = (operator.index(value) for value in background)
+    except (TypeError, ValueError):
+        raise ValueError("background must be (red, green, blue)") from None
+    if not all(0 <= value <= 255 for value in (red, green, blue)):
+        raise ValueError("background channels run from 0 to 255")
+    options.background[:] = [red, green, blue]
+    options.alpha = 1 if alpha else 0
+    return options
+
+
 class Source:
     """A BMP file kept open, its headers read once, for any number of calls.
 
@@ -428,6 +453,25 @@ class Source:
         call.finish(status, self._path, self._stacklevel)
         return count.value
 
+    def pyramid(self, out, *, layout="dz", tile_size=None, overlap=None, format=None,
+                quality=75, background=(255, 255, 255), alpha=False, progress=None):
+        """Writes every zoom level of the picture, tiled, at out; returns the tiles' count.
+
+        layout "dz" (DeepZoom: out.dzi and out_files/LEVEL/COLUMN_ROW.EXT, tiles of 254
+        overlapping by 1) or "google" (out/Z/Y/X.EXT, tiles of 256 padded with background);
+        format "bmp", "png" or "jpeg" (None: jpeg where the library has it). Each level is the
+        one below reduced 2 x 2, as Pillow's reduce(2) makes it.
+        """
+        call = self._call(progress)
+        options = _pyramid_options(layout, tile_size, overlap, format, quality, background,
+                                   alpha)
+        count = ctypes.c_int64(0)
+        status = _library.zoro_source_pyramid(self._open_handle(), _name(out),
+                                              ctypes.byref(options), ctypes.byref(count),
+                                              ctypes.byref(call.options))
+        call.finish(status, self._path, self._stacklevel)
+        return count.value
+
     def crop_many(self, requests, *, progress=None):
         """Crops every (dst, box) of requests in one pass; returns a Status for each.
 
@@ -513,6 +557,18 @@ def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, r
     with _open_for_one_call(src, reading, fail_on_cut) as source:
         return source.tile(folder, size, overlap=overlap, pad=pad, name=name, progress=progress,
                            reduce=reduce)
+
+
+def pyramid(src, out, *, layout="dz", tile_size=None, overlap=None, format=None, quality=75,
+            background=(255, 255, 255), alpha=False, progress=None, reading="full",
+            fail_on_cut=False):
+    """Writes every zoom level of src, tiled, at out; returns the tiles' count. See
+    Source.pyramid."""
+    _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha)
+    with _open_for_one_call(src, reading, fail_on_cut) as source:
+        return source.pyramid(out, layout=layout, tile_size=tile_size, overlap=overlap,
+                              format=format, quality=quality, background=background,
+                              alpha=alpha, progress=progress)
 
 
 def crop_many(src, requests, *, progress=None, reading="full", fail_on_cut=False):

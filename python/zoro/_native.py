@@ -76,6 +76,19 @@ class Tiling(_Sized):
     ]
 
 
+class PyramidOptions(_Sized):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("layout", c_enum),
+        ("tile_size", ctypes.c_int32),
+        ("overlap", ctypes.c_int32),
+        ("format", ctypes.c_char_p),
+        ("quality", ctypes.c_int32),
+        ("background", ctypes.c_uint8 * 3),
+        ("alpha", ctypes.c_int),
+    ]
+
+
 def bind(library):
     """Declares every function the package calls, so ctypes converts and checks arguments."""
     i32 = ctypes.c_int32
@@ -102,6 +115,8 @@ def bind(library):
     declare("zoro_source_thumbnail", c_enum, source, ctypes.POINTER(Request), out_i32, out_i32,
             options)
     declare("zoro_thumbnail_size", c_enum, i32, i32, i32, i32, out_i32, out_i32)
+    declare("zoro_source_pyramid", c_enum, source, ctypes.c_char_p, ctypes.POINTER(PyramidOptions),
+            ctypes.POINTER(ctypes.c_int64), options)
     # Windows paths go through the UTF-16 functions, where c_wchar_p is 16 bits wide; on
     # other systems it is 32 bits and the bytes functions take any name the system has.
     suffix, text = ("_w", ctypes.c_wchar_p) if os.name == "nt" else ("", ctypes.c_char_p)

@@ -614,6 +614,54 @@ TEST_F(CLibrary, ReducedReadsAndThumbnailsAreTheEngines) {
     EXPECT_EQ(ReadBytes(folder + "/2.bmp"), ReadBytes(single));
 }
 
+// A pyramid through the C library: the tree, a cancel, refusals and their words.
+TEST_F(CLibrary, PyramidsAreWrittenCancelledAndRefusedWithTheirReasons) {
+    const std::string source = Painted(24);  // 13 x 5: levels 0 to 4
+    const std::string out = dir_.File("deep");
+    zoro_pyramid_options pyramid = ZORO_PYRAMID_OPTIONS_INIT;
+    pyramid.tile_size = 4;
+    pyramid.format = "bmp";
+    std::int64_t tiles = 0;
+    ASSERT_EQ(zoro_pyramid(source.c_str(), out.c_str(), &pyramid, &tiles, &options_), ZORO_OK);
+    EXPECT_EQ(tiles, 1 + 1 + 1 + 2 + 4 * 2);
+    EXPECT_TRUE(std::filesystem::exists(out + ".dzi"));
+    EXPECT_TRUE(std::filesystem::exists(out + "_files/4/3_1.bmp"));
+
+    pyramid.layout = ZORO_PYRAMID_GOOGLE;
+    const Source handle(zoro_open(source.c_str(), nullptr, nullptr));
+    ASSERT_EQ(
+        zoro_source_pyramid(handle.get(), dir_.File("google").c_str(), &pyramid, &tiles, &options_),
+        ZORO_OK);
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("google/2/1/3.bmp")));
+
+    zoro_options cancelling = options_;
+    int calls = 0;
+    cancelling.progress = StopAtOnce;
+    cancelling.context = &calls;
+    pyramid.layout = ZORO_PYRAMID_DZ;
+    const std::string cancelled = dir_.File("cancelled");
+    EXPECT_EQ(zoro_pyramid(source.c_str(), cancelled.c_str(), &pyramid, &tiles, &cancelling),
+              ZORO_CANCELLED);
+    EXPECT_FALSE(std::filesystem::exists(cancelled + ".dzi"));
+
+    pyramid.format = "gif";
+    EXPECT_EQ(zoro_pyramid(source.c_str(), out.c_str(), &pyramid, &tiles, &options_),
+              ZORO_INVALID_ARGUMENT);
+    pyramid.format = "bmp";
+    pyramid.overlap = 4;
+    EXPECT_EQ(zoro_pyramid(source.c_str(), out.c_str(), &pyramid, &tiles, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_NE(Reason().find("overlap"), std::string::npos) << Reason();
+    pyramid.overlap = 1;
+    pyramid.struct_size = 8;
+    EXPECT_EQ(zoro_pyramid(source.c_str(), out.c_str(), &pyramid, &tiles, &options_),
+              ZORO_INVALID_ARGUMENT);
+    WriteBytes(dir_.File("file"), {1});
+    EXPECT_EQ(zoro_pyramid(source.c_str(), dir_.File("file/p").c_str(), nullptr, &tiles, &options_),
+              ZORO_CANNOT_WRITE);
+    EXPECT_NE(Reason().find("file/p_files"), std::string::npos) << Reason();
+}
+
 TEST(CLibraryVersion, TheLibraryIsTheHeadersVersion) {
     EXPECT_STREQ(zoro_version(), ZORO_VERSION_TEXT);
     EXPECT_EQ(zoro_version_number(), ZORO_VERSION_NUMBER);
