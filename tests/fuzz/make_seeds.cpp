@@ -92,6 +92,9 @@ class Corpus {
         Add("reduce", name,
             {0, 4, 2, 1, 1, 0, 1, 0, 0, 11, 11, 0xFE, 0xFE, 1, 2, 0, 0, 9, 9, 3, 3, 2, 0x80, 3, 2},
             file);
+        // Tiles of 3 overlapping by 1; Google's tiles of 4.
+        Add("pyramid", name, {0, 2, 1}, file);
+        Add("pyramid", name + "-google", {2, 3, 0}, file);
         for (const char* crop : {"crop", "full_crop"}) {
             Add(crop, name, {9, 7, 1, 0, 0, 0, 1, 0, 0, 0}, file);
             Add(crop, name + "-outside", {7, 6, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},

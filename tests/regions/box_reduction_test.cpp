@@ -42,7 +42,7 @@ void ExpectPixels(const std::vector<std::uint8_t>& memory, const ReferencePictur
         for (std::int32_t x = 0; x < want.width; ++x) {
             const Pixel& p = want.pixels[static_cast<std::size_t>(y * want.width + x)];
             const std::vector<std::uint8_t> expected = {p.blue, p.green, p.red, p.alpha};
-            const auto at = memory.begin() + y * stride + 4 * x;
+            const auto at = memory.begin() + static_cast<std::ptrdiff_t>(y * stride + 4 * x);
             ASSERT_EQ(std::vector<std::uint8_t>(at, at + 4), expected) << "pixel " << x << "," << y;
         }
     }
