@@ -87,27 +87,54 @@ void PyramidPlan::WriteTileRow(const Level& level, std::int32_t tileRow) noexcep
     }
 }
 
-// Row y / 2 of `above` from rows y and y + 1 of `below`, each pixel the mean of its cell.
+namespace {
+
+// The mean of `n` pixels' channels, rounded half up.
+Pixel MeanOf(const std::uint32_t (&sum)[4], std::uint32_t n) {
+    const auto mean = [n](std::uint32_t s) {
+        return static_cast<std::uint8_t>((2 * s + n) / (2 * n));
+    };
+    return Pixel{mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])};
+}
+
+void Add(std::uint32_t (&sum)[4], const Pixel& p) {
+    sum[0] += p.blue;
+    sum[1] += p.green;
+    sum[2] += p.red;
+    sum[3] += p.alpha;
+}
+
+}  // namespace
+
+// Row y / 2 of `above` from rows y and y + 1 of `below`, each pixel the mean of its cell:
+// whole cells of four first, then a last column or a lone last row of cells of two or one.
 void PyramidPlan::Reduce(const Level& below, std::int32_t y, Level& above) const {
-    const Pixel* rows[2] = {below.Row(y), y + 1 < below.size.height ? below.Row(y + 1) : nullptr};
+    const Pixel* top = below.Row(y);
+    const Pixel* bottom = y + 1 < below.size.height ? below.Row(y + 1) : nullptr;
     Pixel* out = above.Row(y / 2);
-    for (std::int32_t i = 0; i < above.size.width; ++i) {
+    const std::int32_t pairs = below.size.width / 2;
+    std::int32_t i = 0;
+    if (bottom != nullptr) {
+        for (; i < pairs; ++i) {
+            std::uint32_t sum[4] = {};
+            Add(sum, top[2 * i]);
+            Add(sum, top[2 * i + 1]);
+            Add(sum, bottom[2 * i]);
+            Add(sum, bottom[2 * i + 1]);
+            out[i] = MeanOf(sum, 4);
+        }
+    }
+    for (; i < above.size.width; ++i) {
         std::uint32_t sum[4] = {};
         std::uint32_t n = 0;
-        for (const Pixel* from : rows) {
+        for (const Pixel* row : {top, bottom}) {
             for (std::int32_t x = 2 * i;
-                 from != nullptr && x < std::min(2 * i + 2, below.size.width); ++x) {
-                sum[0] += from[x].blue;
-                sum[1] += from[x].green;
-                sum[2] += from[x].red;
-                sum[3] += from[x].alpha;
+                 row != nullptr && x < std::min(2 * i + 2, below.size.width); ++x) {
+                Add(sum, row[x]);
                 ++n;
             }
         }
-        const auto mean = [n](std::uint32_t s) {
-            return static_cast<std::uint8_t>((2 * s + n) / (2 * n));
-        };
-        out[i] = Pixel{mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])};
+        out[i] = MeanOf(sum, n);
     }
 }
 
