@@ -36,7 +36,7 @@ static long Most(long a, long b) {
 /* Every tile of a level of `width` x `height`, written from `block`. */
 static int Level(const char* folder, long level, long width, long height, long tile, long overlap,
                  const uint8_t* block) {
-    char name[4200];  /* room for the folder and three numbers */
+    char name[4200]; /* room for the folder and three numbers */
     snprintf(name, sizeof name, "%s/%ld", folder, level);
     mkdir(name, 0755);
     for (long row = 0; row * tile < height; ++row) {
