@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/executable_path.h"
 #include "support/temp_dir.h"
 
 namespace zoro {
@@ -471,6 +472,16 @@ TEST(Memory, AllocationFailureReturnsNull) {
     void* block = AllocateArray(16);
     EXPECT_NE(block, nullptr);
     ReleaseArray(block);
+}
+
+// Under qemu too, where /proc/self/exe must be the emulated program, not the emulator.
+TEST(Executable, PathNamesThisTestProgram) {
+    std::string path;
+    ASSERT_TRUE(ExecutablePath(path));
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0) << path;
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "platform_tests");
 }
 
 }  // namespace
