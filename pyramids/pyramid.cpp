@@ -1,50 +1,78 @@
 #include "pyramids/pyramid.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <system_error>
 
 #include "image/bitmap_format.h"
+#include "platform/threads.h"
 #include "pyramids/pyramid_plan.h"
+#include "pyramids/tile_queue.h"
 
 namespace zoro {
 
 namespace {
 
+// More would hold more tiles than the pass can hand out.
+constexpr std::int32_t kMostTileThreads = 8;
+
 // Tiles as files of the encoder's format, each written whole through a stream that puts
-// it in place on close.
+// it in place on close; from several threads at once.
 class TileFiles final : public TileWriter {
   public:
     TileFiles(std::string folder, const PyramidShape& shape, const TileEncoder& encoder, bool alpha)
         : folder_(std::move(folder)), shape_(shape), encoder_(&encoder), alpha_(alpha) {}
 
     bool Write(const TileView& tile) noexcept override {
+        std::string path;
+        WriteError error{FileStep::kOpen, ENOMEM};
+        const bool written = WriteFile(tile, path, error);
+        Locked locked(signal_);
+        if (written) {
+            ++written_;
+        } else if (failure_.path.empty()) {
+            failure_.path = std::move(path);
+            failure_.error = error;
+        }
+        return written;
+    }
+
+    // The first failure's path and error, and the tiles written.
+    PyramidOutcome Outcome() {
+        Locked locked(signal_);
+        PyramidOutcome outcome = failure_;
+        outcome.tiles = written_;
+        return outcome;
+    }
+
+  private:
+    bool WriteFile(const TileView& tile, std::string& path, WriteError& error) noexcept {
         try {
-            outcome_.path =
-                folder_ + "/" +
-                TileName(shape_, tile.level, tile.column, tile.row, encoder_->Extension());
+            path = folder_ + "/" +
+                   TileName(shape_, tile.level, tile.column, tile.row, encoder_->Extension());
         } catch (const std::bad_alloc&) {
             return false;
         }
-        OwnedStream stream = Open(outcome_.path.c_str(), "wb", &outcome_.error);
+        OwnedStream stream = Open(path.c_str(), "wb", &error);
         if (stream == nullptr) {
             return false;
         }
         if (!encoder_->Write(tile, alpha_, stream.get())) {
-            outcome_.error = FailureOf(stream.get());
+            error = FailureOf(stream.get());
             return false;
         }
-        return Close(std::move(stream), &outcome_.error);
+        return Close(std::move(stream), &error);
     }
 
-    PyramidOutcome& Outcome() { return outcome_; }
-
-  private:
     std::string folder_;
     PyramidShape shape_;
     const TileEncoder* encoder_;
     bool alpha_;
-    PyramidOutcome outcome_;
+    Signal signal_;
+    PyramidOutcome failure_;  // under the signal's lock, as is the count
+    std::int64_t written_ = 0;
 };
 
 bool WriteText(const std::string& path, const std::string& text, WriteError& error) {
@@ -107,20 +135,27 @@ PyramidOutcome Make(JudgedSource& source, const std::string& out, const PyramidO
         return folders;
     }
     const bool alpha = options.alpha && HasOwnAlpha(format);
-    TileFiles tiles(folder, shape, encoder, alpha);
-    PyramidPlan plan(shape, alpha, options.background, tiles);
+    TileFiles files(folder, shape, encoder, alpha);
+    const std::int32_t threads = options.tileThreads >= 0
+                                     ? options.tileThreads
+                                     : std::min(ProcessorCount() - 1, kMostTileThreads);
+    TileQueue queue(files, options.tileSize + 2 * options.overlap, threads);
+    const bool queued = threads > 0 && queue.Start();
+    PyramidPlan plan(shape, alpha, options.background,
+                     queued ? static_cast<TileWriter&>(queue) : files);
     if (!plan.Allocate()) {
         return Failed(PyramidStatus::kNoMemory);
     }
     RowConsumer* consumers[] = {&plan};
     const PassEnd end = RunRowPass(&source, consumers, 1, options.progress, options.readAhead);
-    PyramidOutcome outcome = tiles.Outcome();
+    const bool whole = end == PassEnd::kDone && plan.Done();
+    const bool written = !queued || queue.Finish(whole);
+    PyramidOutcome outcome = files.Outcome();
     outcome.levels = DeepestLevel(shape) - FirstLevel(shape) + 1;
-    outcome.tiles = plan.Tiles();
     outcome.status = end == PassEnd::kCancelled    ? PyramidStatus::kCancelled
                      : end == PassEnd::kNoMemory   ? PyramidStatus::kNoMemory
                      : end == PassEnd::kSourceLost ? PyramidStatus::kSourceRefused
-                     : plan.Done()                 ? PyramidStatus::kDone
+                     : whole && written            ? PyramidStatus::kDone
                                                    : PyramidStatus::kFailed;
     if (outcome.status == PyramidStatus::kDone && !google) {
         outcome.path = out + ".dzi";

@@ -25,6 +25,9 @@ struct PyramidOptions {
     bool alpha = false;         // the source's alpha in the tiles, where it has one
     PassProgress progress;
     ReadAhead readAhead = ReadAhead::kWhenLarge;
+    // The threads that encode and write tiles beside the pass: 0, none (the pass writes
+    // them); -1, one fewer than the processors.
+    std::int32_t tileThreads = -1;
 };
 
 enum class PyramidStatus {

@@ -83,7 +83,6 @@ void PyramidPlan::WriteTileRow(const Level& level, std::int32_t tileRow) noexcep
         going_ = writer_->Write({level.index, column, tileRow, rect, tileRows_.data(),
                                  padded ? shape_.tileSize : rect.width,
                                  padded ? shape_.tileSize : rect.height, background_});
-        tiles_ += going_ ? 1 : 0;
     }
 }
 

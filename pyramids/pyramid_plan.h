@@ -20,15 +20,6 @@
 
 namespace zoro {
 
-class TileWriter {
-  public:
-    // Writes one complete tile; false stops the pyramid.
-    virtual bool Write(const TileView& tile) noexcept = 0;
-
-  protected:
-    ~TileWriter() = default;
-};
-
 class PyramidPlan final : public RowConsumer {
   public:
     // `alpha`: the source has an alpha of its own; otherwise its pixels are opaque. Google
@@ -46,9 +37,8 @@ class PyramidPlan final : public RowConsumer {
     std::int32_t LastY() const override { return shape_.height - 1; }
     void TakeRow(const PassRow& row) noexcept override;
 
-    // Every tile was written.
+    // Every tile was handed to the writer, which took it.
     bool Done() const { return going_ && next_ < 0; }
-    std::int64_t Tiles() const { return tiles_; }
 
   private:
     struct Level {
@@ -78,7 +68,6 @@ class PyramidPlan final : public RowConsumer {
     std::vector<const Pixel*> tileRows_;
     std::int32_t next_ = 0;  // the picture row awaited; -1 once all are in
     bool going_ = true;
-    std::int64_t tiles_ = 0;
 };
 
 }  // namespace zoro

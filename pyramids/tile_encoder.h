@@ -35,6 +35,16 @@ class TileEncoder {
     virtual bool Write(const TileView& tile, bool alpha, Stream* stream) const noexcept = 0;
 };
 
+class TileWriter {
+  public:
+    // Writes one complete tile, whose rows stay as they are until it returns; false stops
+    // the pyramid.
+    virtual bool Write(const TileView& tile) noexcept = 0;
+
+  protected:
+    ~TileWriter() = default;
+};
+
 // 24-bit BMP, or 32-bit with alpha.
 const TileEncoder& BmpTileEncoder() noexcept;
 

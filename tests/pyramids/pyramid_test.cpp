@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/bitmap_image.h"
@@ -22,6 +24,19 @@ namespace zoro {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every pair of a value of `values` and a count of tile threads.
+template <typename Value, std::size_t kCount>
+std::vector<std::pair<Value, std::int32_t>> Product(const Value (&values)[kCount],
+                                                    std::initializer_list<std::int32_t> threads) {
+    std::vector<std::pair<Value, std::int32_t>> pairs;
+    for (const Value& value : values) {
+        for (const std::int32_t count : threads) {
+            pairs.emplace_back(value, count);
+        }
+    }
+    return pairs;
+}
 
 TEST(PyramidLayout, LevelsAndTilesFollowTheirRules) {
     struct Case {
@@ -164,10 +179,11 @@ TEST_F(PyramidTest, EveryLevelPutTogetherIsTheLevelBelowReduced) {
         {8, 37, 23, 8, 1, false},  {24, 1, 1, 254, 1, false}, {24, 1, 9, 2, 1, false},
         {24, 9, 1, 3, 0, false},   {32, 16, 16, 8, 1, false}, {24, 70, 600, 64, 3, false},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, threads] : Product(cases, {0, 2})) {
         SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.width) + "x" +
                      std::to_string(c.height) + " in tiles of " + std::to_string(c.tileSize) +
-                     " overlapping " + std::to_string(c.overlap));
+                     " overlapping " + std::to_string(c.overlap) + ", " + std::to_string(threads) +
+                     " tile threads");
         const std::string source = Noisy(c.depth, c.width, c.height);
         const std::string out = dir_.File("pyramid");
         fs::remove_all(out + "_files");
@@ -176,6 +192,7 @@ TEST_F(PyramidTest, EveryLevelPutTogetherIsTheLevelBelowReduced) {
         options.tileSize = c.tileSize;
         options.overlap = c.overlap;
         options.alpha = c.alpha;
+        options.tileThreads = threads;
         const PyramidOutcome made = MakePyramid(judged, out, options);
         ASSERT_EQ(made.status, PyramidStatus::kDone);
         const PyramidShape shape{c.width, c.height, c.tileSize, c.overlap};
@@ -209,12 +226,16 @@ TEST_F(PyramidTest, ACancelAtAnyRowLeavesOnlyWholeTilesAndNoDescription) {
     const std::vector<ReferencePicture> levels = ChainedLevels(source, false);
     const std::string out = dir_.File("pyramid");
     // The 23rd row is the last: a cancel there leaves every tile but no description.
-    for (std::int64_t at = 1; at <= 24; ++at) {
-        SCOPED_TRACE(at);
+    std::int64_t steps[24];
+    std::iota(std::begin(steps), std::end(steps), 1);
+    for (const auto& [at, threads] : Product(steps, {0, 2})) {
+        SCOPED_TRACE("cancel at " + std::to_string(at) + ", " + std::to_string(threads) +
+                     " tile threads");
         fs::remove_all(out + "_files");
         JudgedSource judged(source.c_str(), Reading::kFull);
         PyramidOptions options;
         options.tileSize = 8;
+        options.tileThreads = threads;
         Cancel cancel{at};
         options.progress = {CancelAt, &cancel};
         const PyramidOutcome made = MakePyramid(judged, out, options);
