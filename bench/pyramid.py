@@ -11,7 +11,12 @@ Every figure is a fresh process after an idle pause, its output folder removed b
   20000 x 15000, JPEG: bmptool pyramid beside vips dzsave
   level 0 alone: bmptool tile --size 512 against zoro_tile_floor and its --band floor
 
-  python3 bench/pyramid.py [--build build/release] [--runs 3] [--pause 2]
+Where the outputs go matters: on a file system that creates an inode slowly (here ext4
+without a journal scans the inodes freed in the last seconds, and every run frees the last
+run's tiles), creating a thousand files costs every tool about 0.4 s of system time.
+--work names the folder, tmpfs (/dev/shm) to leave the file system out.
+
+  python3 bench/pyramid.py [--build build/release] [--runs 3] [--pause 2] [--work DIR]
 """
 import argparse
 import json
@@ -56,13 +61,14 @@ def main():
     parser.add_argument("--build", type=Path, default=ROOT / "build" / "release")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--pause", type=float, default=2.0)
+    parser.add_argument("--work", type=Path, help="the outputs' folder (default: the build's)")
     args = parser.parse_args()
     build = args.build.resolve()
     bmptool, bench = str(build / "bmptool"), build / "bench"
     picture = str(build / "compare" / "picture-24.bmp")
     large = str(build / "compare" / "picture-20000x15000-24.bmp")
     results = {}
-    with tempfile.TemporaryDirectory(dir=build) as folder:
+    with tempfile.TemporaryDirectory(dir=args.work or build) as folder:
         work = Path(folder)
         out = str(work / "p")
 
@@ -94,7 +100,9 @@ def main():
             "band floor": [str(bench / "zoro_tile_floor"), picture, out, "8000", "6000", "512",
                            "--band"],
         }, args.runs, args.pause, work)
-    (ROOT / "bench" / "results" / "pyramid.json").write_text(json.dumps(results, indent=1) + "\n")
+    results["work"] = "tmpfs" if args.work and str(args.work).startswith("/dev/shm") else "disk"
+    name = "pyramid.json" if results["work"] == "disk" else "pyramid-tmpfs.json"
+    (ROOT / "bench" / "results" / name).write_text(json.dumps(results, indent=1) + "\n")
 
     r = results["8000 x 6000"]
     s = {name: v["seconds"] for name, v in r.items()}
