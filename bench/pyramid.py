@@ -11,10 +11,11 @@ Every figure is a fresh process after an idle pause, its output folder removed b
   20000 x 15000, JPEG: bmptool pyramid beside vips dzsave
   level 0 alone: bmptool tile --size 512 against zoro_tile_floor and its --band floor
 
-Where the outputs go matters: on a file system that creates an inode slowly (here ext4
-without a journal scans the inodes freed in the last seconds, and every run frees the last
-run's tiles), creating a thousand files costs every tool about 0.4 s of system time.
---work names the folder, tmpfs (/dev/shm) to leave the file system out.
+Where the outputs go matters. Here ext4 has no journal, so each new inode is chosen past
+those freed in the last seconds, and removing the last run's tiles just before a run made
+its thousand files cost up to 0.6 s of system time more; so outputs are moved aside and
+removed at the end. --work names the outputs' folder, tmpfs (/dev/shm) to leave the file
+system out.
 
   python3 bench/pyramid.py [--build build/release] [--runs 3] [--pause 2] [--work DIR]
 """
@@ -32,8 +33,12 @@ ROOT = Path(__file__).resolve().parent.parent
 
 
 def timed(command, pause, work):
+    # The last run's output is moved aside, not removed, until the end: freeing its inodes
+    # would slow the next run's (see above).
+    kept = work.parent / "kept"
+    kept.mkdir(exist_ok=True)
     for old in work.iterdir():
-        shutil.rmtree(old) if old.is_dir() else old.unlink()
+        old.rename(kept / ("%d-%s" % (len(list(kept.iterdir())), old.name)))
     time.sleep(pause)
     started = time.perf_counter()
     done = subprocess.run(["/usr/bin/time", "-f", "%M", *command], capture_output=True,
@@ -69,7 +74,8 @@ def main():
     large = str(build / "compare" / "picture-20000x15000-24.bmp")
     results = {}
     with tempfile.TemporaryDirectory(dir=args.work or build) as folder:
-        work = Path(folder)
+        work = Path(folder) / "out"
+        work.mkdir()
         out = str(work / "p")
 
         def ours(source, fmt):
