@@ -54,6 +54,9 @@ option(ZORO_VIEWER "Fetch the pyramid page's viewer with npm at build time" ${zo
 # Beside bmptool in the build tree, and where an install puts it.
 set(ZORO_VIEWER_BUILD_DIR ${PROJECT_BINARY_DIR}/openseadragon)
 set(ZORO_VIEWER_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/zoro/openseadragon)
+# The installed one from an installed program's folder, as bmptool looks for it.
+file(RELATIVE_PATH ZORO_VIEWER_FROM_BINDIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${ZORO_VIEWER_INSTALL_DIR})
 
 if(ZORO_VIEWER AND NOT ZORO_NPM)
     message(STATUS "npm not found: no viewer for the pyramid's page (Debian: nodejs)")

@@ -1,13 +1,16 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "pyramids/pyramid.h"
+#include "pyramids/pyramid_viewer.h"
 #include "pyramids/tile_codecs.h"
 #include "tools/commands.h"
 #include "tools/destination_checks.h"
 #include "tools/progress_bar.h"
+#include "tools/viewer_location.h"
 
 namespace zoro {
 
@@ -43,6 +46,17 @@ bool SizeOption(const ParsedArguments& arguments, std::string_view name, std::in
     value = fallback;
     return !arguments.Has(name) ||
            (ParseWholeNumber(arguments.Value(name), value) && value >= least);
+}
+
+// Whether this bmptool has the viewer, for its help.
+std::string ViewerNote() {
+    const ViewerLocation viewer = FindViewer();
+    if (viewer.problem.empty()) {
+        return "the viewer's files come from\n                 " + Quoted(viewer.folder);
+    }
+    return "this bmptool has no viewer: the build\n                 fetches it where npm is "
+           "found (Debian: nodejs), or ZORO_VIEWER_DIR\n                 names a folder that "
+           "holds it";
 }
 
 int RunPyramid(const ParsedArguments& arguments) {
@@ -82,6 +96,12 @@ int RunPyramid(const ParsedArguments& arguments) {
         return ReportUsageError(kName, "--format: " + MissingTileFormat(format));
     }
     options.alpha = arguments.Has(kAlphaOption.name);
+    const bool page = arguments.Has("--viewer");
+    if (page && google) {
+        return ReportUsageError(kName,
+                                "--viewer shows DeepZoom pyramids alone (the viewer "
+                                "would stretch Google's padded edge tiles)");
+    }
     const std::string& source = arguments.positionals[0];
     const std::string& out = arguments.positionals[1];
     const SourceHeaders headers = ReadSourceHeaders(source);
@@ -89,10 +109,17 @@ int RunPyramid(const ParsedArguments& arguments) {
     if (!refused.empty()) {
         return ReportFailure(kName, refused + "; nothing was written");
     }
+    const ViewerLocation viewer = page ? FindViewer() : ViewerLocation{};
+    if (!viewer.problem.empty()) {
+        return ReportFailure(kName, "--viewer: " + viewer.problem + "; nothing was written");
+    }
     JudgedSource judged(source.c_str(), reading);
     ProgressBar bar(!arguments.Has("--quiet"));
     options.progress = {ProgressBar::Report, &bar};
-    const PyramidOutcome made = MakePyramid(judged, out, options, *encoder);
+    const PyramidOutcome made =
+        page ? MakePyramidWithPage(judged, out, options, *encoder, viewer.folder,
+                                   std::filesystem::u8path(source).filename().u8string())
+             : MakePyramid(judged, out, options, *encoder);
     switch (made.status) {
         case PyramidStatus::kDone:
             break;
@@ -108,6 +135,10 @@ int RunPyramid(const ParsedArguments& arguments) {
                     static_cast<long long>(made.tiles), made.levels,
                     Quoted(google ? out : out + "_files").c_str(),
                     google ? "" : (", and " + Quoted(made.path)).c_str());
+        if (page) {
+            std::printf("and the page %s, its viewer in %s\n", Quoted(ViewerPagePath(out)).c_str(),
+                        Quoted(ViewerFolderPath(out)).c_str());
+        }
     }
     return kExitSuccess;
 }
@@ -119,7 +150,7 @@ const Command& PyramidCommand() {
         kName,
         "SOURCE OUT",
         "[--layout dz|google] [--tile-size N] [--overlap N] [--format F] [--quality Q] "
-        "[--background R,G,B] [--alpha] [--quiet] [-v]",
+        "[--background R,G,B] [--alpha] [--viewer] [--quiet] [-v]",
         "Makes the pyramid of SOURCE in one pass over it: every zoom level, tiled. Level 0 is\n"
         "1 x 1 and each level above is twice the one below, the last SOURCE itself; each pixel\n"
         "of a level is the mean of 2 x 2 of the level below it (rounded half up). Tiles are\n"
@@ -140,6 +171,11 @@ const Command& PyramidCommand() {
             " unless told\n"
             "  --quality Q    JPEG's quality, 1 to 100 (75 by default)\n" +
             std::string(kAlphaHelp) +
+            "  --viewer       also OUT.html, a page that shows the pyramid in a browser opened\n"
+            "                 from the disk, no server needed, with the viewer's files in\n"
+            "                 OUT_viewer/ (dz only); " +
+            ViewerNote() +
+            "\n"
             "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
             "  -v, --verbose  say what was written\n",
         {{"--layout", true},
@@ -149,6 +185,7 @@ const Command& PyramidCommand() {
          {"--format", true},
          {"--quality", true},
          {"--quiet", false},
+         {"--viewer", false},
          kAlphaOption},
         2,
         2,

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "bmp/header_checks.h"
+#include "bmp/source_judgement.h"
 #include "image/bitmap_image.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"
 #include "support/reduction_checks.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
+#include "support/viewer_files.h"
 
 extern char** environ;
 
@@ -1079,6 +1081,85 @@ TEST_F(BmptoolTest, PyramidWritesEveryLevelAndItsDescription) {
     ExpectFailure(Run({"pyramid", source_, google, "--background", "1,2"}), 2,
                   "--background must be R,G,B");
     ExpectFailure(Run({"pyramid", dir_.File("missing.bmp"), out}), 1, "No such file");
+}
+
+// ZORO_VIEWER_DIR for the programs the test runs, as long as it lives; null unsets it.
+class ViewerFolderNamed {
+  public:
+    explicit ViewerFolderNamed(const char* folder) {
+        if (folder != nullptr) {
+            setenv("ZORO_VIEWER_DIR", folder, 1);
+        } else {
+            unsetenv("ZORO_VIEWER_DIR");
+        }
+    }
+    ~ViewerFolderNamed() { unsetenv("ZORO_VIEWER_DIR"); }
+    ViewerFolderNamed(const ViewerFolderNamed&) = delete;
+    ViewerFolderNamed& operator=(const ViewerFolderNamed&) = delete;
+};
+
+// pyramid --viewer writes the page and the viewer's files beside the description, from the
+// folder ZORO_VIEWER_DIR names; it refuses before writing anything where it has no viewer,
+// and a pyramid that fails has no page.
+TEST_F(BmptoolTest, PyramidViewerWritesThePageBesideTheDescription) {
+    WriteVariedSource(source_);  // 13 x 7
+    const std::string viewer = dir_.File("viewer");
+    MakeViewerFolder(viewer);
+    const std::string out = dir_.File("deep zoom");
+    {
+        const ViewerFolderNamed named(viewer.c_str());
+        const Outcome said = Run({"pyramid", source_, out, "--viewer", "-v", "--format", "bmp"});
+        EXPECT_EQ(said.status, 0) << said.err;
+        EXPECT_NE(said.out.find("the page " + Quoted(out + ".html")), std::string::npos)
+            << said.out;
+        const std::string page = TextOf(out + ".html");
+        ExpectPageDescribes(page, TextOf(out + ".dzi"));
+        EXPECT_NE(page.find("<title>source.bmp (13 \u00d7 7)</title>"), std::string::npos);
+        for (const char* name : {"openseadragon.min.js", "LICENSE.txt", "images/home_rest.png"}) {
+            EXPECT_EQ(TextOf(out + "_viewer/" + name), TextOf(viewer + "/" + name)) << name;
+        }
+        EXPECT_NE(Run({"pyramid", "--help"}).out.find(viewer), std::string::npos);
+        ExpectFailure(
+            Run({"pyramid", source_, dir_.File("google"), "--layout", "google", "--viewer"}), 2,
+            "--viewer shows DeepZoom pyramids alone");
+        // Folders that cannot be made: the pyramid fails, and no page follows.
+        WriteBytes(dir_.File("file"), {1});
+        ExpectFailure(Run({"pyramid", source_, dir_.File("file/p"), "--viewer"}), 1,
+                      "cannot write");
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("file/p.html")));
+    }
+    const std::string lacking = dir_.File("lacking");
+    const ViewerFolderNamed named(lacking.c_str());
+    const std::string refused = dir_.File("refused");
+    ExpectFailure(Run({"pyramid", source_, refused, "--viewer"}), 1,
+                  "ZORO_VIEWER_DIR names " + Quoted(lacking) + ", which lacks");
+    for (const char* written : {".dzi", ".html", "_files", "_viewer"}) {
+        EXPECT_FALSE(std::filesystem::exists(refused + written)) << written;
+    }
+}
+
+// Without ZORO_VIEWER_DIR, bmptool finds the viewer where an install puts it beside itself.
+TEST_F(BmptoolTest, PyramidViewerFindsTheInstalledViewerBesideItself) {
+    std::vector<std::string> installed = {ZORO_BMPTOOL_COMMAND};
+    const std::string bin = dir_.File("prefix/bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(installed.back(), bin + "/bmptool");
+    installed.back() = bin + "/bmptool";
+    const auto pyramid = [&](const std::string& out) {
+        std::vector<std::string> command = installed;
+        command.insert(command.end(), {"pyramid", source_, out, "--viewer", "--format", "bmp"});
+        return RunProgram(command);
+    };
+    const std::string viewer = bin + "/" + ZORO_INSTALLED_VIEWER_FOLDER;
+    MakeViewerFolder(viewer);
+    WriteVariedSource(source_);
+    const ViewerFolderNamed unset(nullptr);
+    ExpectSilentSuccess(pyramid(dir_.File("p")));
+    EXPECT_EQ(TextOf(dir_.File("p_viewer/LICENSE.txt")), TextOf(viewer + "/LICENSE.txt"));
+    // Without it, --viewer says how to get one, and nothing is written.
+    std::filesystem::remove_all(viewer);
+    ExpectFailure(pyramid(dir_.File("q")), 1, "(Debian: nodejs)");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("q_files")));
 }
 
 }  // namespace
