@@ -10,7 +10,7 @@
 
 #include "zoro.h"
 
-static const char kUsage[] = "usage: zoro_read_region SOURCE LEFT TOP WIDTH HEIGHT\n";
+static const char kUsage[] = "usage: zoro_read_region SOURCE WIDTH HEIGHT LEFT TOP\n";
 
 /* atoi would take "abc" as 0 and "12px" as 12; only a whole number that fits is taken. */
 static int WholeNumber(const char* text, int32_t* value) {
@@ -26,7 +26,7 @@ static int WholeNumber(const char* text, int32_t* value) {
 }
 
 int main(int argc, char** argv) {
-    static const char* const kNames[] = {"LEFT", "TOP", "WIDTH", "HEIGHT"};
+    static const char* const kNames[] = {"WIDTH", "HEIGHT", "LEFT", "TOP"};
     int32_t numbers[4];
     if (argc != 6) {
         fputs(kUsage, stderr);
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const int32_t left = numbers[0], top = numbers[1], width = numbers[2], height = numbers[3];
+    const int32_t width = numbers[0], height = numbers[1], left = numbers[2], top = numbers[3];
     char reason[512] = "";
     zoro_options options = ZORO_OPTIONS_INIT;
     options.reason = reason;

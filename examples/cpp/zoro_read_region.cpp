@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: zoro_read_region SOURCE LEFT TOP WIDTH HEIGHT\n";
+constexpr char kUsage[] = "usage: zoro_read_region SOURCE WIDTH HEIGHT LEFT TOP\n";
 
 // The whole text must be a number that fits: "abc", "12px" and "" are refused.
 bool WholeNumber(const char* text, std::int32_t& value) {
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
-    static const char* const kNames[] = {"LEFT", "TOP", "WIDTH", "HEIGHT"};
+    static const char* const kNames[] = {"WIDTH", "HEIGHT", "LEFT", "TOP"};
     std::int32_t numbers[4];
     for (int i = 0; i < 4; ++i) {
         if (!WholeNumber(argv[2 + i], numbers[i])) {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::int32_t left = numbers[0], top = numbers[1], width = numbers[2], height = numbers[3];
+    const std::int32_t width = numbers[0], height = numbers[1], left = numbers[2], top = numbers[3];
 
     char reason[512] = "";
     zoro_options options = ZORO_OPTIONS_INIT;

@@ -164,14 +164,14 @@ static class Zoro {
 }
 
 static class ZoroRegion {
-    const string Usage = "usage: ZoroRegion.exe SOURCE LEFT TOP WIDTH HEIGHT";
+    const string Usage = "usage: ZoroRegion.exe SOURCE WIDTH HEIGHT LEFT TOP";
 
     static int Main(string[] args) {
         if (args.Length != 5) {
             Console.Error.WriteLine(Usage);
             return 2;
         }
-        string[] names = { "LEFT", "TOP", "WIDTH", "HEIGHT" };
+        string[] names = { "WIDTH", "HEIGHT", "LEFT", "TOP" };
         int[] numbers = new int[4];
         for (int i = 0; i < 4; ++i) {
             // Digits with an optional sign only: no spaces, separators or exponents.
@@ -186,12 +186,12 @@ static class ZoroRegion {
         }
         try {
             string warning;
-            byte[] pixels = Zoro.ReadRegion(args[0], numbers[0], numbers[1], numbers[2], numbers[3],
+            byte[] pixels = Zoro.ReadRegion(args[0], numbers[2], numbers[3], numbers[0], numbers[1],
                                             out warning);
             if (warning != null) {
                 Console.Error.WriteLine("ZoroRegion: warning: {0}", warning);
             }
-            Console.WriteLine("{0}x{1}, top-left {2} {3} {4}", numbers[2], numbers[3], pixels[0],
+            Console.WriteLine("{0}x{1}, top-left {2} {3} {4}", numbers[0], numbers[1], pixels[0],
                               pixels[1], pixels[2]);
             return 0;
         } catch (FileNotFoundException error) {

@@ -75,11 +75,12 @@ if [ -n "$sanitize" ]; then
     flags="-fsanitize=$sanitize"
 fi
 
-# The rectangle at (1, 1) of 2 x 1, as the region host takes it, and the line it prints;
-# then one at (-1, -1) of 2 x 2, whose top-left pixel is outside the picture, so zero.
-box="1 1 2 1"
+# The rectangle of 2 x 1 at (1, 1), WIDTH HEIGHT LEFT TOP as bmptool and the module take
+# it, and the line the host prints; then one of 2 x 2 at (-1, -1), whose top-left pixel is
+# outside the picture, so zero.
+box="2 1 1 1"
 line="2x1, top-left 30 21 11"
-outside_box="-1 -1 2 2"
+outside_box="2 2 -1 -1"
 outside_line="2x2, top-left 0 0 0"
 
 case $language in
