@@ -5,7 +5,7 @@ how long each takes and how much memory it needs, as a host that calls the modul
     python3 bench/compare.py --parts 24,convert   # cold: about 3.5 minutes
     python3 bench/compare.py --parts 8,16         # cold: about 5 minutes
     python3 bench/compare.py --mode warm          # back to back, every part: about 2 minutes
-    python3 bench/compare.py --summary            # the README's tables from the results
+    python3 bench/compare.py --summary            # the tables of docs/performance.md, from the results
 
 Every part cold in one run takes about 8.5 minutes; the first two lines split it.
 
@@ -687,8 +687,8 @@ def report(data):
 
 
 def summary(data):
-    """The short tables of the 24-bit crop and the load and save line that the README
-    shows, from the results measured so far."""
+    """The short tables of the 24-bit crop and the load and save line that
+    docs/performance.md shows, from the results measured so far."""
     sections = data["sections"]
     lines = []
     for mode in MODES:
@@ -940,7 +940,7 @@ def parse_arguments():
     parser.add_argument("--fresh", action="store_true",
                         help="forget the parts measured by earlier runs")
     parser.add_argument("--summary", action="store_true",
-                        help="print the README's tables from the results measured so far "
+                        help="print docs/performance.md's tables from the results measured so far "
                         "and stop")
     parser.add_argument("--chart-from", nargs=3, metavar=("JSON", "MODE", "PNG"),
                         help=argparse.SUPPRESS)
