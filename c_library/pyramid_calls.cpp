@@ -1,16 +1,61 @@
 // The pyramid on a handle: its options checked, the encoder of its format, and the outcome
 // as a status and words.
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "c_library/source_handle.h"
 #include "platform/system_reason.h"
 #include "pyramids/pyramid.h"
+#include "pyramids/pyramid_viewer.h"
 #include "pyramids/tile_codecs.h"
 
 namespace zoro {
 
 namespace {
+
+// zoro_pyramid_options before `viewer`, as callers compiled then give it.
+struct PyramidOptionsWithoutViewer {
+    std::size_t struct_size;
+    zoro_pyramid_layout layout;
+    std::int32_t tile_size, overlap;
+    const char* format;
+    std::int32_t quality;
+    std::uint8_t background[3];
+    int alpha;
+};
+
+// The caller's options, or the defaults for none, with the fields its size leaves out null;
+// false for a size this library does not know.
+bool Known(const zoro_pyramid_options* pyramid, zoro_pyramid_options& given) {
+    given = zoro_pyramid_options ZORO_PYRAMID_OPTIONS_INIT;
+    if (pyramid == nullptr) {
+        return true;
+    }
+    const bool current = pyramid->struct_size == sizeof(zoro_pyramid_options);
+    if (!current && pyramid->struct_size != sizeof(PyramidOptionsWithoutViewer)) {
+        return false;
+    }
+    std::memcpy(&given, pyramid,
+                current ? sizeof(zoro_pyramid_options) : offsetof(zoro_pyramid_options, viewer));
+    return true;
+}
+
+// Why the page cannot be had, in words; empty when it can, or none is asked for.
+std::string ViewerRefusal(const char* viewer, const PyramidOptions& options) {
+    if (viewer == nullptr) {
+        return {};
+    }
+    if (options.layout != PyramidLayout::kDeepZoom) {
+        return "the viewer's page shows DeepZoom pyramids alone (it would stretch Google's "
+               "padded edge tiles)";
+    }
+    const std::string missing = MissingViewerFile(viewer);
+    return missing.empty() ? missing
+                           : "the viewer's folder " + Quoted(viewer) + " lacks " + Quoted(missing);
+}
 
 // The library's options from the caller's, or the refusal's words.
 std::string OptionsOf(const zoro_pyramid_options& given, PyramidOptions& options) {
@@ -60,14 +105,16 @@ zoro_status PyramidOn(zoro_source& source, const char* out, const zoro_pyramid_o
     if (tiles != nullptr) {
         *tiles = 0;
     }
-    const zoro_pyramid_options defaults = ZORO_PYRAMID_OPTIONS_INIT;
-    const zoro_pyramid_options& given = pyramid != nullptr ? *pyramid : defaults;
-    if (out == nullptr || out[0] == '\0' || given.struct_size != sizeof(zoro_pyramid_options)) {
+    zoro_pyramid_options given;
+    if (out == nullptr || out[0] == '\0' || !Known(pyramid, given)) {
         return Report(source, options, ZORO_INVALID_ARGUMENT,
                       "a path and zoro_pyramid_options of a size this library knows are needed");
     }
     PyramidOptions made;
     std::string reason = OptionsOf(given, made);
+    if (reason.empty()) {
+        reason = ViewerRefusal(given.viewer, made);
+    }
     const std::string format = given.format != nullptr ? given.format : DefaultTileFormat();
     const std::int32_t quality = given.quality != 0 ? given.quality : 75;
     const std::unique_ptr<const TileEncoder> encoder = TileEncoderNamed(format, quality);
@@ -88,7 +135,11 @@ zoro_status PyramidOn(zoro_source& source, const char* out, const zoro_pyramid_o
     if (options.progress != nullptr) {
         made.progress = {ForwardProgress, const_cast<zoro_options*>(&options)};
     }
-    const PyramidOutcome outcome = MakePyramid(source.source, out, made, *encoder);
+    const PyramidOutcome outcome =
+        given.viewer != nullptr
+            ? MakePyramidWithPage(source.source, out, made, *encoder, given.viewer,
+                                  std::filesystem::u8path(source.path).filename().u8string())
+            : MakePyramid(source.source, out, made, *encoder);
     if (tiles != nullptr) {
         *tiles = outcome.tiles;
     }

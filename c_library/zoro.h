@@ -207,9 +207,17 @@ typedef struct zoro_pyramid_options {
     int32_t quality;       /* JPEG's, 1 to 100; 0: 75 */
     uint8_t background[3]; /* red, green, blue of Google's padding */
     int alpha;             /* non-zero: the source's alpha in BMP and PNG tiles */
+    /* Since 2.1, after the fields above: a folder (UTF-8, for zoro_pyramid_w too) holding the
+       viewer (openseadragon.min.js, LICENSE.txt and images/, as an install puts them in
+       share/zoro/openseadragon); a DeepZoom pyramid then also gets OUT.html, a page that
+       shows it in a browser opened from the disk, written last with a copy of the viewer in
+       OUT_viewer/. A folder that lacks one of them, or Google's layout, is
+       ZORO_INVALID_ARGUMENT with nothing written. Null: no page. Callers whose struct ends
+       before this field (its struct_size) get no page. */
+    const char* viewer;
 } zoro_pyramid_options;
 #define ZORO_PYRAMID_OPTIONS_INIT \
-    { sizeof(zoro_pyramid_options), ZORO_PYRAMID_DZ, 0, 1, NULL, 0, {255, 255, 255}, 0 }
+    { sizeof(zoro_pyramid_options), ZORO_PYRAMID_DZ, 0, 1, NULL, 0, {255, 255, 255}, 0, NULL }
 
 /* A source kept open, its headers read once. */
 typedef struct zoro_source zoro_source;

@@ -18,6 +18,7 @@
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
+#include "support/viewer_files.h"
 
 namespace zoro {
 namespace {
@@ -660,6 +661,66 @@ TEST_F(CLibrary, PyramidsAreWrittenCancelledAndRefusedWithTheirReasons) {
     EXPECT_EQ(zoro_pyramid(source.c_str(), dir_.File("file/p").c_str(), nullptr, &tiles, &options_),
               ZORO_CANNOT_WRITE);
     EXPECT_NE(Reason().find("file/p_files"), std::string::npos) << Reason();
+}
+
+// The pyramid's page from a viewer's folder (UTF-8, for the wide call too), after the
+// pyramid or not at all; callers whose struct ends before `viewer` get none.
+TEST_F(CLibrary, PyramidPagesComeAfterThePyramidWithTheViewerOrNotAtAll) {
+    const std::string source = Painted(24, "caf\xc3\xa9.bmp");  // 13 x 5
+    const std::string viewer = dir_.File("viewer");
+    MakeViewerFolder(viewer);
+    zoro_pyramid_options pyramid = ZORO_PYRAMID_OPTIONS_INIT;
+    pyramid.format = "bmp";
+    pyramid.viewer = viewer.c_str();
+    const std::string out = dir_.File("\xf0\x9f\x98\x80 page");
+    ASSERT_EQ(zoro_pyramid_w(Wide(source).c_str(), Wide(out).c_str(), &pyramid, nullptr, &options_),
+              ZORO_OK)
+        << Reason();
+    const std::string page = TextOf(out + ".html");
+    ExpectPageDescribes(page, TextOf(out + ".dzi"));
+    EXPECT_NE(page.find("<title>caf\xc3\xa9.bmp (13 \u00d7 5)</title>"), std::string::npos);
+    EXPECT_EQ(TextOf(out + "_viewer/openseadragon.min.js"),
+              TextOf(viewer + "/openseadragon.min.js"));
+
+    zoro_pyramid_options older = pyramid;
+    older.struct_size = offsetof(zoro_pyramid_options, viewer);
+    const std::string plain = dir_.File("plain");
+    ASSERT_EQ(zoro_pyramid(source.c_str(), plain.c_str(), &older, nullptr, &options_), ZORO_OK);
+    EXPECT_TRUE(std::filesystem::exists(plain + ".dzi"));
+    EXPECT_FALSE(std::filesystem::exists(plain + ".html"));
+
+    const struct {
+        const char* viewer;
+        zoro_pyramid_layout layout;
+        zoro_status status;
+        const char* reason;
+    } refusals[] = {
+        {"no-viewer-here", ZORO_PYRAMID_DZ, ZORO_INVALID_ARGUMENT, "lacks"},
+        {viewer.c_str(), ZORO_PYRAMID_GOOGLE, ZORO_INVALID_ARGUMENT, "DeepZoom pyramids alone"},
+    };
+    const Source handle(zoro_open(source.c_str(), nullptr, nullptr));
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.reason);
+        pyramid.viewer = refusal.viewer;
+        pyramid.layout = refusal.layout;
+        const std::string refused = dir_.File("refused");
+        EXPECT_EQ(zoro_source_pyramid(handle.get(), refused.c_str(), &pyramid, nullptr, &options_),
+                  refusal.status);
+        EXPECT_NE(Reason().find(refusal.reason), std::string::npos) << Reason();
+        EXPECT_FALSE(std::filesystem::exists(refused));
+        EXPECT_FALSE(std::filesystem::exists(refused + "_files"));
+    }
+    pyramid.viewer = viewer.c_str();
+    pyramid.layout = ZORO_PYRAMID_DZ;
+    zoro_options cancelling = options_;
+    int calls = 0;
+    cancelling.progress = StopAtOnce;
+    cancelling.context = &calls;
+    const std::string cancelled = dir_.File("cancelled");
+    EXPECT_EQ(zoro_pyramid(source.c_str(), cancelled.c_str(), &pyramid, nullptr, &cancelling),
+              ZORO_CANCELLED);
+    EXPECT_FALSE(std::filesystem::exists(cancelled + ".html"));
+    EXPECT_FALSE(std::filesystem::exists(cancelled + "_viewer"));
 }
 
 TEST(CLibraryVersion, TheLibraryIsTheHeadersVersion) {
