@@ -1,8 +1,10 @@
 """bmptool pyramid's tiles, put back together level by level and decoded by Pillow: BMP and
 PNG are the picture reduced 2 x 2 level after level by Pillow's reduce(2); JPEG keeps each
-level within 1.5 dB of what Pillow's own encoder keeps of it at the same quality."""
+level within 1.5 dB of what Pillow's own encoder keeps of it at the same quality. The
+package writes bmptool's trees and pages, and no page where it has no viewer or pyramid."""
 import math
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -129,3 +131,69 @@ def test_refuses_options_it_cannot_take(picture, tmp_path, arguments):
     with pytest.raises(ValueError):
         zoro.pyramid(picture, tmp_path / "p", **arguments)
     assert list(tmp_path.iterdir()) == []
+
+
+def viewer_folder(folder):
+    """A stand-in for the viewer's folder: its script, licence and a button image."""
+    (folder / "images").mkdir(parents=True)
+    (folder / "openseadragon.min.js").write_text("window.OpenSeadragon = function () {};\n")
+    (folder / "LICENSE.txt").write_text("the viewer's licence\n")
+    (folder / "images" / "home_rest.png").write_bytes(b"\x89PNG home")
+    return folder
+
+
+def expect_page_describes(page, dzi):
+    for name in ("Format", "Overlap", "TileSize", "Width", "Height"):
+        described = re.search(rf'{name}="([^"]*)"', dzi)[1]
+        assert re.search(rf'{name}: "([^"]*)"', page)[1] == described, name
+
+
+def test_the_page_is_bmptools_beside_a_copy_of_the_viewer(picture, tmp_path):
+    needs("bmp")
+    import zoro
+    viewer = viewer_folder(tmp_path / "viewer")
+    (tmp_path / "api").mkdir()
+    zoro.pyramid(picture, tmp_path / "api" / "p", tile_size=TILE, format="bmp", viewer=viewer)
+    page = (tmp_path / "api" / "p.html").read_text()
+    expect_page_describes(page, (tmp_path / "api" / "p.dzi").read_text())
+    assert "<title>picture.bmp (150 \u00d7 97)</title>" in page
+    assert tree(tmp_path / "api" / "p_viewer") == tree(viewer)
+    (tmp_path / "tool").mkdir()
+    subprocess.run([str(BMPTOOL), "pyramid", str(picture), str(tmp_path / "tool" / "p"),
+                    "--tile-size", str(TILE), "--format", "bmp", "--viewer"], check=True,
+                   env={**os.environ, "ZORO_VIEWER_DIR": str(viewer)})
+    assert tree(tmp_path / "api") == tree(tmp_path / "tool")
+
+
+def test_viewer_true_finds_the_folder_named_or_the_one_beside_the_library(
+        picture, tmp_path, monkeypatch):
+    import zoro
+    viewer = viewer_folder(tmp_path / "viewer")
+    monkeypatch.setenv("ZORO_VIEWER_DIR", str(viewer))
+    zoro.pyramid(picture, tmp_path / "named", format="bmp", viewer=True)
+    assert tree(tmp_path / "named_viewer") == tree(viewer)
+    monkeypatch.delenv("ZORO_VIEWER_DIR")
+    from zoro._location import VIEWER
+    beside = Path(zoro.__file__).parent / VIEWER
+    if (beside / "openseadragon.min.js").is_file():
+        zoro.pyramid(picture, tmp_path / "beside", format="bmp", viewer=True)
+        assert tree(tmp_path / "beside_viewer") == tree(beside)
+    else:
+        with pytest.raises(FileNotFoundError, match="Debian: nodejs"):
+            zoro.pyramid(picture, tmp_path / "beside", format="bmp", viewer=True)
+        assert not list(tmp_path.glob("beside*"))
+
+
+@pytest.mark.parametrize("case", ["no viewer", "google", "cancelled"])
+def test_no_page_without_its_viewer_its_layout_or_its_pyramid(picture, tmp_path, case):
+    import zoro
+    viewer = viewer_folder(tmp_path / "viewer")
+    arguments = {"no viewer": {"viewer": tmp_path / "none"},
+                 "google": {"viewer": viewer, "layout": "google"},
+                 "cancelled": {"viewer": viewer, "progress": lambda done, total: False}}[case]
+    with pytest.raises(zoro.Error) as caught:
+        zoro.pyramid(picture, tmp_path / "p", format="bmp", **arguments)
+    assert caught.value.status == (zoro.Status.CANCELLED if case == "cancelled"
+                                   else zoro.Status.INVALID_ARGUMENT)
+    written = sorted(path.name for path in tmp_path.iterdir())
+    assert written == (["p_files", "viewer"] if case == "cancelled" else ["viewer"])

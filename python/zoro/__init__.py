@@ -30,6 +30,7 @@ from . import _native
 
 try:
     from ._location import LIBRARY
+    from ._location import VIEWER
 except ImportError:
     raise ImportError(
         "zoro does not know where libzoro is: the package must be used from a build or an "
@@ -291,7 +292,25 @@ def _tiling(size, overlap, pad, name, reduce=1):
 _LAYOUTS = {"dz": 0, "google": 1}
 
 
-def _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha):
+def _viewer_folder(viewer):
+    """The folder of the viewer the pyramid's page copies, as the library takes it; None for
+    no page. True finds it: in the folder ZORO_VIEWER_DIR names, else where the build or the
+    install of this package put it beside the library."""
+    if viewer is None or viewer is False:
+        return None
+    if viewer is True:
+        viewer = os.environ.get("ZORO_VIEWER_DIR") or os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), VIEWER)
+        if not os.path.isfile(os.path.join(viewer, "openseadragon.min.js")):
+            raise FileNotFoundError(
+                errno.ENOENT, "this zoro has no viewer for the pyramid's page: the build "
+                "fetches it where npm is found (Debian: nodejs), or ZORO_VIEWER_DIR may name "
+                "a folder that holds it", viewer)
+    return _name(viewer)
+
+
+def _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha,
+                     viewer=None):
     options = _native.PyramidOptions()
     if layout not in _LAYOUTS:
         raise ValueError(f"layout must be 'dz' or 'google', not {layout!r}")
@@ -310,6 +329,7 @@ def _pyramid_options(layout, tile_size, overlap, format, quality, background, al
         raise ValueError("background channels run from 0 to 255")
     options.background[:] = [red, green, blue]
     options.alpha = 1 if alpha else 0
+    options.viewer = _viewer_folder(viewer)
     return options
 
 
@@ -454,17 +474,23 @@ class Source:
         return count.value
 
     def pyramid(self, out, *, layout="dz", tile_size=None, overlap=None, format=None,
-                quality=75, background=(255, 255, 255), alpha=False, progress=None):
+                quality=75, background=(255, 255, 255), alpha=False, viewer=None,
+                progress=None):
         """Writes every zoom level of the picture, tiled, at out; returns the tiles' count.
 
         layout "dz" (DeepZoom: out.dzi and out_files/LEVEL/COLUMN_ROW.EXT, tiles of 254
         overlapping by 1) or "google" (out/Z/Y/X.EXT, tiles of 256 padded with background);
         format "bmp", "png" or "jpeg" (None: jpeg where the library has it). Each level is the
         one below reduced 2 x 2, as Pillow's reduce(2) makes it.
+
+        viewer (DeepZoom only) also writes out.html, a page that shows the pyramid in a
+        browser opened from the disk, with a copy of the viewer in out_viewer/: a folder that
+        holds the viewer, or True for the one ZORO_VIEWER_DIR names or the build or install
+        put beside the library; None, no page.
         """
         call = self._call(progress)
         options = _pyramid_options(layout, tile_size, overlap, format, quality, background,
-                                   alpha)
+                                   alpha, viewer)
         count = ctypes.c_int64(0)
         status = _library.zoro_source_pyramid(self._open_handle(), _name(out),
                                               ctypes.byref(options), ctypes.byref(count),
@@ -560,15 +586,15 @@ def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, r
 
 
 def pyramid(src, out, *, layout="dz", tile_size=None, overlap=None, format=None, quality=75,
-            background=(255, 255, 255), alpha=False, progress=None, reading="full",
-            fail_on_cut=False):
-    """Writes every zoom level of src, tiled, at out; returns the tiles' count. See
-    Source.pyramid."""
-    _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha)
+            background=(255, 255, 255), alpha=False, viewer=None, progress=None,
+            reading="full", fail_on_cut=False):
+    """Writes every zoom level of src, tiled, at out, and with viewer its page; returns the
+    tiles' count. See Source.pyramid."""
+    _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha, viewer)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
         return source.pyramid(out, layout=layout, tile_size=tile_size, overlap=overlap,
                               format=format, quality=quality, background=background,
-                              alpha=alpha, progress=progress)
+                              alpha=alpha, viewer=viewer, progress=progress)
 
 
 def crop_many(src, requests, *, progress=None, reading="full", fail_on_cut=False):

@@ -86,6 +86,7 @@ class PyramidOptions(_Sized):
         ("quality", ctypes.c_int32),
         ("background", ctypes.c_uint8 * 3),
         ("alpha", ctypes.c_int),
+        ("viewer", ctypes.c_char_p),
     ]
 
 

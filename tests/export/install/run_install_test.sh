@@ -87,4 +87,19 @@ else
         "import zoro; zoro.crop('c-in.bmp', 'python-out.bmp', (1, 0, 2, 1))"
     cmp python-out.bmp c-out.bmp
 fi
+echo "The installed bmptool and Python package find the installed viewer of the pyramid's page"
+viewer=$prefix/share/zoro/openseadragon
+if [ ! -f "$viewer/openseadragon.min.js" ]; then
+    echo "skipped: this build has no viewer (fetched where npm is found, Debian package nodejs)"
+else
+    env -u ZORO_VIEWER_DIR $emulator "$prefix/bin/bmptool" pyramid c-in.bmp tool-page --viewer
+    cmp tool-page_viewer/openseadragon.min.js "$viewer/openseadragon.min.js"
+    [ -f tool-page.html ] || { echo "the installed bmptool wrote no page"; exit 1; }
+    if [ -z "$emulator" ] && [ -z "$sanitize" ] && /usr/bin/python3 -c "import numpy" 2>/dev/null; then
+        env -u LD_LIBRARY_PATH -u ZORO_VIEWER_DIR PYTHONPATH="$package" /usr/bin/python3 -c \
+            "import zoro; zoro.pyramid('c-in.bmp', 'python-page', viewer=True)"
+        cmp python-page_viewer/LICENSE.txt "$viewer/LICENSE.txt"
+        [ -f python-page.html ] || { echo "the installed Python package wrote no page"; exit 1; }
+    fi
+fi
 echo "all consumers passed"
