@@ -25,9 +25,6 @@ BOXES = {
     "outside_above_left": (-5, -5, -1, -2),
     "first_pixel": (0, 0, 1, 1),
     "last_pixel": (WIDTH - 1, HEIGHT - 1, WIDTH, HEIGHT),
-    "zero_width": (3, 1, 3, 4),
-    "zero_height": (1, 2, 5, 2),
-    "zero_both": (2, 2, 2, 2),
 }
 INSIDE = (1, 1, 5, 4)
 
@@ -53,7 +50,7 @@ CALLS = {
     "info": lambda src, out, **kw: zoro.info(src),
     "crop": lambda src, out, **kw: zoro.crop(src, out / "crop.bmp", INSIDE, **kw),
     "read_region": lambda src, out, **kw: zoro.read_region(src, INSIDE, **kw),
-    "read_region_empty": lambda src, out, **kw: zoro.read_region(src, (2, 1, 2, 3), **kw),
+    "thumbnail": lambda src, out, **kw: zoro.thumbnail(src, 4, **kw),
     "tile": lambda src, out, **kw: zoro.tile(src, out / "tiles", 3, **kw),
     "crop_many": lambda src, out, **kw: zoro.crop_many(src, [(out / "many.bmp", INSIDE)], **kw),
 }
@@ -87,9 +84,23 @@ class TestReadRegion:
         with pytest.raises(ValueError):
             zoro.read_region(rgb24, box, mode)
 
-    def test_rounds_fractional_boxes_as_pillow_does(self, rgb24):
-        box = (0.5, 1.5, 3.5, 4.6)
-        numpy.testing.assert_array_equal(zoro.read_region(rgb24, box), pillow_crop(rgb24, box))
+    @pytest.mark.parametrize("box", [(0.5, 1.5, 3.5, 4.6), (0, 0, 3.0, 4), (0, 0, "3", 4),
+                                     (0, 0, None, 4)], ids=["halves", "whole_float", "text",
+                                                            "none"])
+    def test_refuses_boxes_that_are_not_integers(self, rgb24, box):
+        with pytest.raises(TypeError, match="must be an int"):
+            zoro.read_region(rgb24, box)
+
+    def test_takes_numpy_integers(self, rgb24):
+        box = tuple(numpy.int64(v) for v in INSIDE)
+        numpy.testing.assert_array_equal(zoro.read_region(rgb24, box), pillow_crop(rgb24, INSIDE))
+
+    def test_refuses_a_box_past_the_limit_before_allocating_it(self, rgb24):
+        # 27.9 GiB if NumPy were asked first.
+        with pytest.raises(zoro.Error) as caught:
+            zoro.read_region(rgb24, (0, 0, 100000, 100000))
+        assert caught.value.status == zoro.Status.OVER_LIMIT
+        assert "268435456" in caught.value.reason
 
     def test_is_a_fresh_writable_array(self, rgb24):
         first = zoro.read_region(rgb24, INSIDE)
@@ -124,18 +135,26 @@ class TestCrop:
         zoro.crop(rgb24, dst, INSIDE)
         numpy.testing.assert_array_equal(read_back(dst), pillow_crop(rgb24, INSIDE))
 
-    @pytest.mark.parametrize("box", [(3, 1, 3, 4), (1, 2, 5, 2), (3, 1, 2, 4), (1, 3, 4, 2)],
-                             ids=["zero_width", "zero_height", "right_before_left",
-                                  "bottom_above_top"])
-    def test_refuses_empty_boxes(self, rgb24, tmp_path, box):
-        with pytest.raises(ValueError):
-            zoro.crop(rgb24, tmp_path / "out.bmp", box)
+    @pytest.mark.parametrize("box", [(3, 1, 3, 4), (1, 2, 5, 2), (2, 2, 2, 2), (3, 1, 2, 4),
+                                     (1, 3, 4, 2)],
+                             ids=["zero_width", "zero_height", "zero_both",
+                                  "right_before_left", "bottom_above_top"])
+    def test_every_call_refuses_empty_boxes_alike(self, rgb24, tmp_path, box):
+        calls = [lambda: zoro.crop(rgb24, tmp_path / "out.bmp", box),
+                 lambda: zoro.read_region(rgb24, box),
+                 lambda: zoro.read_region(rgb24, box, reduce=2),
+                 lambda: zoro.crop_many(rgb24, [(tmp_path / "out.bmp", box)])]
+        for call in calls:
+            with pytest.raises(ValueError, match="must be greater than"):
+                call()
         assert not (tmp_path / "out.bmp").exists()
 
     def test_unwritable_destination_is_the_destinations_fault(self, rgb24, tmp_path):
-        with pytest.raises(zoro.Error) as caught:
-            zoro.crop(rgb24, tmp_path / "no-folder" / "out.bmp", INSIDE)
+        dst = tmp_path / "no-folder" / "out.bmp"
+        with pytest.raises(FileNotFoundError) as caught:
+            zoro.crop(rgb24, dst, INSIDE)
         assert caught.value.status == zoro.Status.CANNOT_WRITE
+        assert (caught.value.errno, caught.value.filename) == (errno.ENOENT, dst)
         assert os.strerror(errno.ENOENT) in str(caught.value)
 
 
@@ -154,7 +173,8 @@ class TestFailures:
             call(src, tmp_path)
         assert caught.value.errno == errno.ENOENT
         assert caught.value.filename is src
-        assert not isinstance(caught.value, zoro.Error)
+        assert isinstance(caught.value, zoro.Error)
+        assert caught.value.status == zoro.Status.NO_SUCH_FILE
 
     # What each broken source holds, and what every call says of it.
     BROKEN = {
@@ -202,6 +222,23 @@ class TestFailures:
         error = pickle.loads(pickle.dumps(zoro.Error(zoro.Status.NOT_BMP, "not BMP")))
         assert (error.status, error.reason, str(error)) == (zoro.Status.NOT_BMP, "not BMP",
                                                              "not BMP")
+
+    def test_system_errors_are_the_systems_own_classes(self, rgb24, tmp_path):
+        folder = tmp_path / "folder.bmp"
+        folder.mkdir()
+        with pytest.raises(IsADirectoryError) as caught:
+            zoro.read_region(folder, INSIDE)
+        assert (caught.value.errno, caught.value.filename) == (errno.EISDIR, folder)
+        assert caught.value.status == zoro.Status.CANNOT_READ
+        (tmp_path / "file").write_bytes(b"")
+        with pytest.raises(NotADirectoryError) as caught:
+            zoro.crop(rgb24, tmp_path / "file" / "out.bmp", INSIDE)
+        assert caught.value.status == zoro.Status.CANNOT_WRITE
+        moved = pickle.loads(pickle.dumps(caught.value))
+        assert isinstance(moved, NotADirectoryError) and isinstance(moved, zoro.Error)
+        assert (moved.errno, moved.status, str(moved)) == (errno.ENOTDIR,
+                                                           zoro.Status.CANNOT_WRITE,
+                                                           str(caught.value))
 
 
 class TestInfo:
@@ -314,7 +351,7 @@ class TestProgress:
             seen.append(done)
             return False
 
-        with pytest.raises(zoro.Error) as caught:
+        with pytest.raises(zoro.Cancelled) as caught:
             call(sources["tall24"], tmp_path, stop)
         assert caught.value.status == zoro.Status.CANCELLED
         assert len(seen) == 1
@@ -501,3 +538,19 @@ def test_status_mirrors_the_header():
     block = text[text.index("typedef enum zoro_status {"):text.index("} zoro_status;")]
     declared = {name: int(value) for name, value in re.findall(r"ZORO_(\w+) = (-?\d+)", block)}
     assert {status.name: int(status) for status in zoro.Status} == declared
+
+
+def test_version_is_the_libraries():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", zoro.__version__)
+    assert zoro.__version__ == zoro._library.zoro_version().decode()
+
+
+def test_import_leaves_numpy_alone():
+    # Calls that make no array must not pay for NumPy's import.
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c", "import sys, zoro; zoro.info; "
+                           "print('numpy' in sys.modules)"], capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.path.dirname(
+                              os.path.dirname(zoro.__file__))}, check=True)
+    assert done.stdout.strip() == "False"

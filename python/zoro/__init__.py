@@ -15,16 +15,14 @@
 Boxes are (left, top, right, bottom) with right and bottom left out, as Pillow has them.
 """
 import ctypes
-import dataclasses
 import enum
 import errno
-import math
 import numbers
 import operator
 import os
+import re
+import typing
 import warnings
-
-import numpy
 
 from . import _native
 
@@ -39,7 +37,10 @@ except ImportError:
 _library = _native.bind(
     ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(__file__)), LIBRARY)))
 
-__all__ = ["Status", "Error", "CutShortWarning", "Info", "Source", "open", "info", "crop",
+# The C library's, which the package follows.
+__version__ = _library.zoro_version().decode("ascii")
+
+__all__ = ["__version__", "Status", "Error", "Cancelled", "CutShortWarning", "Info", "Source", "open", "info", "crop",
            "read_region", "thumbnail", "tile", "pyramid", "crop_many"]
 
 _WINDOWS = os.name == "nt"
@@ -68,24 +69,88 @@ class Status(enum.IntEnum):
     NO_MEMORY = -11
 
 
-class Error(Exception):
-    """A call libzoro refused or could not finish; str() is the library's reason."""
+class Error(OSError):
+    """A call libzoro refused or could not finish; str() is the library's reason.
 
-    def __init__(self, status, reason):
-        super().__init__(reason)
+    .status is the library's Status and .reason its words; .errno and .filename are set
+    where the system gave the reason (a missing, unreadable or unwritable file), and the
+    error is then also the OSError subclass of its errno: FileNotFoundError,
+    IsADirectoryError, NotADirectoryError, PermissionError or FileExistsError.
+    """
+
+    def __init__(self, status, reason, number=None, filename=None):
+        if number is None:
+            super().__init__(reason)
+        else:
+            super().__init__(number, reason, filename)
         self.status = status
         self.reason = reason
 
+    def __str__(self):
+        return self.reason
+
     def __reduce__(self):
-        return type(self), (self.status, self.reason), self.__dict__
+        return type(self), (self.status, self.reason, self.errno, self.filename), self.__dict__
+
+
+class Cancelled(Error):
+    """The progress callable asked to stop. crop_many's carries .statuses, OK for each
+    request that was done before."""
+
+
+# An Error that is also the system's own error for its errno, so that `except
+# FileNotFoundError` catches a missing source whichever call met it.
+class _FileNotFound(Error, FileNotFoundError):
+    pass
+
+
+class _IsADirectory(Error, IsADirectoryError):
+    pass
+
+
+class _NotADirectory(Error, NotADirectoryError):
+    pass
+
+
+class _Permission(Error, PermissionError):
+    pass
+
+
+class _FileExists(Error, FileExistsError):
+    pass
+
+
+_SYSTEM_ERRORS = {errno.ENOENT: _FileNotFound, errno.EISDIR: _IsADirectory,
+                  errno.ENOTDIR: _NotADirectory, errno.EACCES: _Permission,
+                  errno.EPERM: _Permission, errno.EEXIST: _FileExists}
+# The library's reasons end with the system's words for the error: their numbers.
+_ERRNO_OF_TEXT = {os.strerror(number): number for number in errno.errorcode}
+
+
+def _error(status, reason, source, destination=None):
+    """The exception of a failed call: its errno read back from the reason's last words."""
+    if status == Status.CANCELLED:
+        return Cancelled(status, reason)
+    number = _ERRNO_OF_TEXT.get(reason.rsplit(": ", 1)[-1].strip())
+    if number is None and status == Status.NO_SUCH_FILE:
+        number = errno.ENOENT
+    if number is None:
+        return Error(status, reason)
+    filename = source
+    if status == Status.CANNOT_WRITE:
+        # The reason quotes the file it could not write, which a folder's call names only there.
+        quoted = re.search(r"'(.*)': [^']*$", reason)
+        filename = quoted.group(1) if quoted and destination is None else destination
+    return _SYSTEM_ERRORS.get(number, Error)(status, reason, number, filename)
 
 
 class CutShortWarning(UserWarning):
     """The source ends before its pixel data does; the result was still made."""
 
 
-@dataclasses.dataclass(frozen=True)
-class Info:
+class Info(typing.NamedTuple):
+    """What a BMP file's headers say, and whether each reading takes it (.full and
+    .contract: Status.OK, CUT_SHORT or why not, with the reason's words)."""
     width: int
     height: int
     depth: int
@@ -130,29 +195,27 @@ def _name(path, wide=False):
 
 
 def _coordinate(value, what):
+    # A float is refused rather than rounded: 0.5 rounds to 0 and 1.5 to 2, which a caller
+    # rarely means.
     try:
-        value = operator.index(value)
+        return operator.index(value)
     except TypeError:
-        # Pillow rounds the coordinates it is given; so does this package.
-        if not isinstance(value, numbers.Real):
-            raise TypeError(f"box {what} must be a number, not {type(value).__name__}") from None
-        if not math.isfinite(value):
-            raise ValueError(f"box {what} is {value}") from None
-        value = int(round(value))
-    return value
+        raise TypeError(f"box {what} must be an int, not {type(value).__name__} "
+                        f"({value!r})") from None
 
 
-def _box(box, allow_empty):
-    """(left, top, width, height) of a Pillow box, checked to fit the library's int32s."""
+def _box(box):
+    """(left, top, width, height) of a Pillow box, checked to fit the library's int32s and to
+    hold a pixel: every call refuses an empty box alike."""
     try:
         left, top, right, bottom = box
     except (TypeError, ValueError):
         raise ValueError("box must be (left, top, right, bottom)") from None
     left, top = _coordinate(left, "left"), _coordinate(top, "top")
     right, bottom = _coordinate(right, "right"), _coordinate(bottom, "bottom")
-    if right < left or (right == left and not allow_empty):
+    if right <= left:
         raise ValueError(f"box right ({right}) must be greater than left ({left})")
-    if bottom < top or (bottom == top and not allow_empty):
+    if bottom <= top:
         raise ValueError(f"box bottom ({bottom}) must be greater than top ({top})")
     for value in (left, top, right - left, bottom - top):
         if not _INT32[0] <= value <= _INT32[1]:
@@ -201,16 +264,14 @@ class _Call:
     def reason(self, status):
         return _text(self._reason.value) or _status_text(status)
 
-    def finish(self, status, source, stacklevel=3):
+    def finish(self, status, source, stacklevel=3, destination=None):
         """Raises or warns for a status; stacklevel points at the caller of the public call."""
         if self.raised is not None:
             error, self.raised = self.raised, None
             raise error
         status = _status(status)
-        if status == Status.NO_SUCH_FILE:
-            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), source)
         if status < 0:
-            raise Error(status, self.reason(status))
+            raise _error(status, self.reason(status), source, destination)
         if status == Status.CUT_SHORT:
             warnings.warn(CutShortWarning(self.reason(status)), stacklevel=stacklevel)
         return status
@@ -265,6 +326,20 @@ def _reduce(reduce):
     if not 1 <= reduce <= _INT32[1]:
         raise ValueError(f"reduce must be a whole number from 1, not {reduce}")
     return reduce
+
+
+# The most pixels a read gives, as the library holds them.
+_MOST_PIXELS = 1 << 28
+
+
+def _array(height, width, channels):
+    """A new uint8 array for a read, its size checked against the library's limit first,
+    so that a huge box fails at once instead of after NumPy has tried to allocate it."""
+    if height * width > _MOST_PIXELS:
+        raise Error(Status.OVER_LIMIT,
+                    f"{width} x {height} pixels are more than the {_MOST_PIXELS} a read gives")
+    import numpy  # only calls that make arrays need it
+    return numpy.empty((height, width, channels), dtype=numpy.uint8)
 
 
 def _mode(mode):
@@ -352,9 +427,8 @@ class Source:
         handle = opener(_name(path, True), ctypes.byref(call.options), ctypes.byref(status))
         if not handle:
             call.finish(status.value, path)
-        self._handle = handle
         # A source cut short warns with each call that reads it, not here.
-        self._cut_short = call.reason(status.value) if status.value == Status.CUT_SHORT else None
+        self._handle = handle
         # Warnings point at the caller of a method; the module's functions add a frame.
         self._stacklevel = 3
 
@@ -392,10 +466,10 @@ class Source:
     def crop(self, dst, box):
         """Writes the box to dst as a 24-bit BMP; outside the picture the edge repeats."""
         call = self._call()
-        left, top, width, height = _box(box, allow_empty=False)
+        left, top, width, height = _box(box)
         status = _library.zoro_source_crop(self._open_handle(), _name(dst), width, height, left,
                                            top, ctypes.byref(call.options))
-        call.finish(status, self._path, self._stacklevel)
+        call.finish(status, self._path, self._stacklevel, destination=dst)
 
     def read_region(self, box, mode="RGB", *, reduce=1):
         """The box as a uint8 array of (height, width, channels), zeros outside.
@@ -408,17 +482,9 @@ class Source:
         call = self._call()
         layout, channels = _mode(mode)
         reduce = _reduce(reduce)
-        left, top, width, height = _box(box, allow_empty=True)
-        handle = self._open_handle()
-        pixels = numpy.empty((-(-height // reduce), -(-width // reduce), channels),
-                             dtype=numpy.uint8)
-        if width == 0 or height == 0:
-            # Nothing to read: the source as it was found at the open says how it went.
-            if self._cut_short:
-                status = Status.SOURCE_CUT if self._fail_on_cut else Status.CUT_SHORT
-                call.explain(self._cut_short.encode())
-                call.finish(status, self._path, self._stacklevel)
-            return pixels
+        left, top, width, height = _box(box)
+        self._open_handle()
+        pixels = _array(-(-height // reduce), -(-width // reduce), channels)
         request = _native.Request()
         request.left, request.top, request.width, request.height = left, top, width, height
         request.edges = _EDGES_ZEROS
@@ -441,7 +507,7 @@ class Source:
         width, height = ctypes.c_int32(0), ctypes.c_int32(0)
         _library.zoro_thumbnail_size(picture.width, picture.height, *bound, ctypes.byref(width),
                                      ctypes.byref(height))
-        pixels = numpy.empty((height.value, width.value, channels), dtype=numpy.uint8)
+        pixels = _array(height.value, width.value, channels)
         request = _native.Request()
         request.width, request.height = bound
         self._read_into(request, pixels, layout, call, _library.zoro_source_thumbnail)
@@ -513,7 +579,7 @@ class Source:
             except (TypeError, ValueError):
                 raise ValueError("each request must be a (dst, box) pair") from None
             entry.struct_size = ctypes.sizeof(_native.Request)
-            entry.left, entry.top, entry.width, entry.height = _box(box, allow_empty=False)
+            entry.left, entry.top, entry.width, entry.height = _box(box)
             entry.edges = _EDGES_REPEAT
             entry.path = _name(dst)
         codes = (_native.c_enum * len(requests))()
@@ -522,7 +588,7 @@ class Source:
         statuses = [_status(code) for code in codes]
         try:
             call.finish(status, self._path, self._stacklevel)
-        except (Error, FileNotFoundError) as error:
+        except Error as error:
             error.statuses = statuses
             raise
         return statuses
@@ -544,7 +610,7 @@ def _open_for_one_call(path, reading, fail_on_cut):
 
 def crop(src, dst, box, *, reading="full", fail_on_cut=False):
     """Writes the box of src to dst as a 24-bit BMP; outside the picture the edge repeats."""
-    _box(box, allow_empty=False)
+    _box(box)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
         source.crop(dst, box)
 
@@ -556,7 +622,7 @@ def read_region(path, box, mode="RGB", *, reduce=1, reading="full", fail_on_cut=
     "RGBA". With reduce=N, in cells of N x N pixels, each its mean rounded half up, as
     Pillow's Image.reduce(N, box) makes it.
     """
-    _box(box, allow_empty=True)
+    _box(box)
     _mode(mode)
     _reduce(reduce)
     with _open_for_one_call(path, reading, fail_on_cut) as source:
