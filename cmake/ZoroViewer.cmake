@@ -58,8 +58,9 @@ set(ZORO_VIEWER_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/zoro/openseadragon)
 file(RELATIVE_PATH ZORO_VIEWER_FROM_BINDIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${ZORO_VIEWER_INSTALL_DIR})
 
-if(ZORO_VIEWER AND NOT ZORO_NPM)
-    message(STATUS "npm not found: no viewer for the pyramid's page (Debian: nodejs)")
+if(NOT ZORO_NPM AND (ZORO_VIEWER OR NOT (CMAKE_CROSSCOMPILING OR ZORO_SANITIZE)))
+    message(STATUS "npm not found: no viewer for the pyramid's page (Debian: nodejs; once "
+                   "installed, configure again with -DZORO_VIEWER=ON)")
 elseif(ZORO_VIEWER)
     set(zoro_viewer_package ${PROJECT_SOURCE_DIR}/pyramids/viewer)
     set(zoro_viewer_stamp ${PROJECT_BINARY_DIR}/viewer-npm/fetched.stamp)
