@@ -12,8 +12,22 @@
     small = zoro.read_region("scan.bmp", (0, 0, 4096, 4096), reduce=8)  # (512, 512, 3)
     thumb = zoro.thumbnail("scan.bmp", 256)      # fits inside 256 x 256, aspect kept
 
-Boxes are (left, top, right, bottom) with right and bottom left out, as Pillow has them.
+Boxes are (left, top, right, bottom) of ints with right and bottom left out, as Pillow has
+them, and must hold a pixel; row 0 is the top. Modes are "RGB" and "RGBA"; arrays are uint8
+of (height, width, channels).
+
+A progress callable is called as progress(rows_done, rows_in_all) while the source is
+read; a false answer other than None (False, 0) cancels the call.
+
+Every call raises zoro.Error (an OSError) for what the library refused or could not do,
+with .status and .reason; where the system gave the reason it is also FileNotFoundError,
+IsADirectoryError, NotADirectoryError, PermissionError or FileExistsError, with .errno and
+.filename. A cancel raises zoro.Cancelled. Arguments of the wrong type raise TypeError,
+values out of range ValueError. A source that ends before its pixel data does warns with
+CutShortWarning (an error with fail_on_cut=True).
 """
+from __future__ import annotations
+
 import ctypes
 import enum
 import errno
@@ -25,6 +39,17 @@ import typing
 import warnings
 
 from . import _native
+
+if typing.TYPE_CHECKING:
+    import numpy
+
+# What the calls take: a file name as open() takes one; a box (left, top, right, bottom);
+# a size, one side or (width, height); a progress callable(rows done, rows in all), whose
+# false answer other than None cancels.
+Path = typing.Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+Box = typing.Tuple[int, int, int, int]
+Size = typing.Union[int, typing.Tuple[int, int]]
+Progress = typing.Callable[[int, int], typing.Optional[bool]]
 
 try:
     from ._location import LIBRARY
@@ -40,8 +65,8 @@ _library = _native.bind(
 # The C library's, which the package follows.
 __version__ = _library.zoro_version().decode("ascii")
 
-__all__ = ["__version__", "Status", "Error", "Cancelled", "CutShortWarning", "Info", "Source", "open", "info", "crop",
-           "read_region", "thumbnail", "tile", "pyramid", "crop_many"]
+__all__ = ["__version__", "Status", "Error", "Cancelled", "CutShortWarning", "Info", "Source",
+           "open", "info", "crop", "read_region", "thumbnail", "tile", "pyramid", "crop_many"]
 
 _WINDOWS = os.name == "nt"
 _REASON_SIZE = 1024
@@ -287,7 +312,7 @@ def _info_of(path, call):
     return status, raw
 
 
-def info(path):
+def info(path: Path) -> Info:
     """What the headers of a BMP file say, and whether each reading takes it."""
     call = _Call()
     status, raw = _info_of(path, call)
@@ -441,7 +466,7 @@ class Source:
     def __del__(self):
         self.close()
 
-    def close(self):
+    def close(self) -> None:
         """Closes the file; calls after it raise ValueError. Closing twice does nothing."""
         handle, self._handle = getattr(self, "_handle", None), None
         if handle:
@@ -455,7 +480,7 @@ class Source:
     def _call(self, progress=None):
         return _Call(self._reading, self._fail_on_cut, progress)
 
-    def info(self):
+    def info(self) -> Info:
         """What the headers say, and whether each reading takes the file."""
         raw = _native.Info()
         status = _library.zoro_source_info(self._open_handle(), ctypes.byref(raw))
@@ -463,7 +488,7 @@ class Source:
             raise Error(_status(status), _status_text(status))
         return _info_from(raw)
 
-    def crop(self, dst, box):
+    def crop(self, dst: Path, box: Box) -> None:
         """Writes the box to dst as a 24-bit BMP; outside the picture the edge repeats."""
         call = self._call()
         left, top, width, height = _box(box)
@@ -471,13 +496,18 @@ class Source:
                                            top, ctypes.byref(call.options))
         call.finish(status, self._path, self._stacklevel, destination=dst)
 
-    def read_region(self, box, mode="RGB", *, reduce=1):
+    def read_region(self, box: Box, mode: str = "RGB", *, reduce: int = 1) -> numpy.ndarray:
         """The box as a uint8 array of (height, width, channels), zeros outside.
 
         Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
         "RGBA". With reduce=N the box comes in cells of N x N pixels, each pixel the mean of
         its cell rounded half up (alpha too), as Pillow's Image.reduce(N, box) makes it; the
         array is (ceil(height / N), ceil(width / N), channels).
+
+        Raises TypeError for a box of other than ints, ValueError for an empty box, a mode
+        other than "RGB" or "RGBA" or a reduce below 1, zoro.Error with Status.OVER_LIMIT
+        for more than 2**28 pixels (before any array is made), and zoro.Error (or the
+        system's OSError) when the source cannot be read.
         """
         call = self._call()
         layout, channels = _mode(mode)
@@ -492,7 +522,7 @@ class Source:
         self._read_into(request, pixels, layout, call, _library.zoro_source_read_region)
         return pixels
 
-    def thumbnail(self, size, mode="RGB"):
+    def thumbnail(self, size: Size, mode: str = "RGB") -> numpy.ndarray:
         """The whole picture fitted inside size (an int or (width, height)) as a uint8 array.
 
         The aspect is kept: the side that meets its bound takes it, the other its share
@@ -521,7 +551,9 @@ class Source:
                           ctypes.byref(call.options))
         call.finish(status, self._path, self._stacklevel)
 
-    def tile(self, folder, size, *, overlap=0, pad=False, name=None, progress=None, reduce=1):
+    def tile(self, folder: Path, size: Size, *, overlap: int = 0, pad: bool = False,
+             name: typing.Optional[str] = None, progress: typing.Optional[Progress] = None,
+             reduce: int = 1) -> int:
         """Cuts the picture into tiles of size (an int or (width, height)) in folder; returns
         their count.
 
@@ -539,9 +571,11 @@ class Source:
         call.finish(status, self._path, self._stacklevel)
         return count.value
 
-    def pyramid(self, out, *, layout="dz", tile_size=None, overlap=None, format=None,
-                quality=75, background=(255, 255, 255), alpha=False, viewer=None,
-                progress=None):
+    def pyramid(self, out: Path, *, layout: str = "dz", tile_size: typing.Optional[int] = None,
+                overlap: typing.Optional[int] = None, format: typing.Optional[str] = None,
+                quality: int = 75, background: typing.Tuple[int, int, int] = (255, 255, 255),
+                alpha: bool = False, viewer: typing.Union[None, bool, Path] = None,
+                progress: typing.Optional[Progress] = None) -> int:
         """Writes every zoom level of the picture, tiled, at out; returns the tiles' count.
 
         layout "dz" (DeepZoom: out.dzi and out_files/LEVEL/COLUMN_ROW.EXT, tiles of 254
@@ -564,7 +598,8 @@ class Source:
         call.finish(status, self._path, self._stacklevel)
         return count.value
 
-    def crop_many(self, requests, *, progress=None):
+    def crop_many(self, requests: typing.Iterable[typing.Tuple[Path, Box]], *,
+                  progress: typing.Optional[Progress] = None) -> typing.List[Status]:
         """Crops every (dst, box) of requests in one pass; returns a Status for each.
 
         When one fails, the zoro.Error raised is the first failure and carries all of them
@@ -594,7 +629,8 @@ class Source:
         return statuses
 
 
-def open(path, *, reading="full", fail_on_cut=False):  # noqa: A001 - the module's open
+def open(path: Path, *, reading: str = "full",  # noqa: A001 - the module's open
+         fail_on_cut: bool = False) -> Source:
     """Opens a BMP file for many calls; use it in a with statement, or close() it.
 
     Raises FileNotFoundError, or zoro.Error for a file the reading does not take.
@@ -608,14 +644,16 @@ def _open_for_one_call(path, reading, fail_on_cut):
     return source
 
 
-def crop(src, dst, box, *, reading="full", fail_on_cut=False):
+def crop(src: Path, dst: Path, box: Box, *, reading: str = "full",
+         fail_on_cut: bool = False) -> None:
     """Writes the box of src to dst as a 24-bit BMP; outside the picture the edge repeats."""
     _box(box)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
         source.crop(dst, box)
 
 
-def read_region(path, box, mode="RGB", *, reduce=1, reading="full", fail_on_cut=False):
+def read_region(path: Path, box: Box, mode: str = "RGB", *, reduce: int = 1,
+                reading: str = "full", fail_on_cut: bool = False) -> numpy.ndarray:
     """The box of a BMP file as a uint8 array of (height, width, channels), zeros outside.
 
     Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
@@ -629,7 +667,8 @@ def read_region(path, box, mode="RGB", *, reduce=1, reading="full", fail_on_cut=
         return source.read_region(box, mode, reduce=reduce)
 
 
-def thumbnail(path, size, mode="RGB", *, reading="full", fail_on_cut=False):
+def thumbnail(path: Path, size: Size, mode: str = "RGB", *, reading: str = "full",
+              fail_on_cut: bool = False) -> numpy.ndarray:
     """A BMP file fitted inside size (an int or (width, height)) as a uint8 array, in one
     pass that holds a row of it; see Source.thumbnail."""
     _size(size, "size")
@@ -638,8 +677,9 @@ def thumbnail(path, size, mode="RGB", *, reading="full", fail_on_cut=False):
         return source.thumbnail(size, mode)
 
 
-def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, reduce=1,
-         reading="full", fail_on_cut=False):
+def tile(src: Path, folder: Path, size: Size, *, overlap: int = 0, pad: bool = False,
+         name: typing.Optional[str] = None, progress: typing.Optional[Progress] = None,
+         reduce: int = 1, reading: str = "full", fail_on_cut: bool = False) -> int:
     """Cuts src into tiles of size (an int or (width, height)) in folder; returns their count.
 
     name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are cut
@@ -651,9 +691,13 @@ def tile(src, folder, size, *, overlap=0, pad=False, name=None, progress=None, r
                            reduce=reduce)
 
 
-def pyramid(src, out, *, layout="dz", tile_size=None, overlap=None, format=None, quality=75,
-            background=(255, 255, 255), alpha=False, viewer=None, progress=None,
-            reading="full", fail_on_cut=False):
+def pyramid(src: Path, out: Path, *, layout: str = "dz",
+            tile_size: typing.Optional[int] = None, overlap: typing.Optional[int] = None,
+            format: typing.Optional[str] = None, quality: int = 75,
+            background: typing.Tuple[int, int, int] = (255, 255, 255), alpha: bool = False,
+            viewer: typing.Union[None, bool, Path] = None,
+            progress: typing.Optional[Progress] = None, reading: str = "full",
+            fail_on_cut: bool = False) -> int:
     """Writes every zoom level of src, tiled, at out, and with viewer its page; returns the
     tiles' count. See Source.pyramid."""
     _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha, viewer)
@@ -663,7 +707,9 @@ def pyramid(src, out, *, layout="dz", tile_size=None, overlap=None, format=None,
                               alpha=alpha, viewer=viewer, progress=progress)
 
 
-def crop_many(src, requests, *, progress=None, reading="full", fail_on_cut=False):
+def crop_many(src: Path, requests: typing.Iterable[typing.Tuple[Path, Box]], *,
+              progress: typing.Optional[Progress] = None, reading: str = "full",
+              fail_on_cut: bool = False) -> typing.List[Status]:
     """Crops every (dst, box) of requests in one pass over src; returns a Status for each.
 
     When one fails, the zoro.Error raised is the first failure and carries all of them in

@@ -9,6 +9,8 @@ process or machine that is: a worker reads its own chunks' rows and no others, s
 a chunk a thread, never the picture. With a dask.distributed Client the file must be
 readable by the same absolute path on every worker.
 """
+from __future__ import annotations
+
 import os
 import threading
 
@@ -16,7 +18,7 @@ import dask.array
 import numpy
 from dask.base import tokenize
 
-from . import Source, _mode, _reduce
+from . import Path, Source, _mode, _reduce
 
 __all__ = ["read"]
 
@@ -39,7 +41,8 @@ def _chunk(path, reading, box, mode, reduce):
     return _source(path, reading).read_region(box, mode, reduce=reduce)
 
 
-def read(path, chunks=(4096, 4096), mode="RGB", reduce=1, *, reading="full"):
+def read(path: Path, chunks=(4096, 4096), mode: str = "RGB", reduce: int = 1, *,
+         reading: str = "full") -> dask.array.Array:
     """The picture at path as a lazy dask.array.Array of shape (height, width, channels).
 
     chunks are (rows, columns) of the array, as dask.array takes them ("auto" too). mode is
