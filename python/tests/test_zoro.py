@@ -554,3 +554,46 @@ def test_import_leaves_numpy_alone():
                           env={**os.environ, "PYTHONPATH": os.path.dirname(
                               os.path.dirname(zoro.__file__))}, check=True)
     assert done.stdout.strip() == "False"
+
+
+class TestOutAndProgress:
+    def test_out_is_filled_and_returned(self, rgb24):
+        out = numpy.full((3, 4, 3), 7, dtype=numpy.uint8)
+        assert zoro.read_region(rgb24, INSIDE, out=out) is out
+        numpy.testing.assert_array_equal(out, pillow_crop(rgb24, INSIDE))
+        small = numpy.empty((2, 2, 4), dtype=numpy.uint8)
+        assert zoro.read_region(rgb24, INSIDE, "RGBA", reduce=2, out=small) is small
+        numpy.testing.assert_array_equal(small, zoro.read_region(rgb24, INSIDE, "RGBA", reduce=2))
+        thumb = zoro.thumbnail(rgb24, 4)
+        into = numpy.empty_like(thumb)
+        assert zoro.thumbnail(rgb24, 4, out=into) is into
+        numpy.testing.assert_array_equal(into, thumb)
+
+    @pytest.mark.parametrize("out, error", [
+        (numpy.empty((3, 4, 4), dtype=numpy.uint8), ValueError),
+        (numpy.empty((4, 3, 3), dtype=numpy.uint8), ValueError),
+        (numpy.empty((3, 4, 3), dtype=numpy.uint16), ValueError),
+        (numpy.empty((3, 8, 3), dtype=numpy.uint8)[:, ::2], ValueError),
+        (numpy.empty((3, 4, 3), dtype=numpy.uint8, order="F"), ValueError),
+        (bytearray(36), TypeError),
+    ], ids=["channels", "transposed", "dtype", "strided", "fortran", "not_an_array"])
+    def test_out_is_checked_before_reading(self, rgb24, out, error):
+        with pytest.raises(error):
+            zoro.read_region(rgb24, INSIDE, out=out)
+
+    def test_a_read_only_out_is_refused(self, rgb24):
+        out = numpy.empty((3, 4, 3), dtype=numpy.uint8)
+        out.flags.writeable = False
+        with pytest.raises(ValueError, match="writeable"):
+            zoro.read_region(rgb24, INSIDE, out=out)
+
+    @pytest.mark.parametrize("read", [
+        lambda src, progress: zoro.read_region(src, (0, 0, 3, 100), progress=progress),
+        lambda src, progress: zoro.thumbnail(src, 8, progress=progress),
+    ], ids=["read_region", "thumbnail"])
+    def test_progress_reaches_reads_and_cancels_them(self, sources, read):
+        seen = []
+        read(sources["tall24"], lambda done, total: seen.append((done, total)))
+        assert seen and seen[-1][0] == seen[-1][1]
+        with pytest.raises(zoro.Cancelled):
+            read(sources["tall24"], lambda done, total: False)

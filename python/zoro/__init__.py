@@ -357,14 +357,24 @@ def _reduce(reduce):
 _MOST_PIXELS = 1 << 28
 
 
-def _array(height, width, channels):
-    """A new uint8 array for a read, its size checked against the library's limit first,
-    so that a huge box fails at once instead of after NumPy has tried to allocate it."""
+def _array(height, width, channels, out=None):
+    """The uint8 array a read fills: `out`, checked, or a new one, its size checked against
+    the library's limit first, so that a huge box fails at once instead of after NumPy has
+    tried to allocate it."""
     if height * width > _MOST_PIXELS:
         raise Error(Status.OVER_LIMIT,
                     f"{width} x {height} pixels are more than the {_MOST_PIXELS} a read gives")
     import numpy  # only calls that make arrays need it
-    return numpy.empty((height, width, channels), dtype=numpy.uint8)
+    if out is None:
+        return numpy.empty((height, width, channels), dtype=numpy.uint8)
+    if not isinstance(out, numpy.ndarray):
+        raise TypeError(f"out must be a numpy.ndarray, not {type(out).__name__}")
+    if out.shape != (height, width, channels) or out.dtype != numpy.uint8:
+        raise ValueError(f"out must be uint8 of shape {(height, width, channels)}, not "
+                         f"{out.dtype} of {out.shape}")
+    if not out.flags.c_contiguous or not out.flags.writeable:
+        raise ValueError("out must be C-contiguous and writeable")
+    return out
 
 
 def _mode(mode):
@@ -496,25 +506,28 @@ class Source:
                                            top, ctypes.byref(call.options))
         call.finish(status, self._path, self._stacklevel, destination=dst)
 
-    def read_region(self, box: Box, mode: str = "RGB", *, reduce: int = 1) -> numpy.ndarray:
+    def read_region(self, box: Box, mode: str = "RGB", *, reduce: int = 1,
+                    out: typing.Optional[numpy.ndarray] = None,
+                    progress: typing.Optional[Progress] = None) -> numpy.ndarray:
         """The box as a uint8 array of (height, width, channels), zeros outside.
 
         Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
         "RGBA". With reduce=N the box comes in cells of N x N pixels, each pixel the mean of
         its cell rounded half up (alpha too), as Pillow's Image.reduce(N, box) makes it; the
-        array is (ceil(height / N), ceil(width / N), channels).
+        array is (ceil(height / N), ceil(width / N), channels). With out, an array of that
+        shape, uint8 and C-contiguous, is filled and returned instead of a new one.
 
         Raises TypeError for a box of other than ints, ValueError for an empty box, a mode
         other than "RGB" or "RGBA" or a reduce below 1, zoro.Error with Status.OVER_LIMIT
         for more than 2**28 pixels (before any array is made), and zoro.Error (or the
         system's OSError) when the source cannot be read.
         """
-        call = self._call()
+        call = self._call(progress)
         layout, channels = _mode(mode)
         reduce = _reduce(reduce)
         left, top, width, height = _box(box)
         self._open_handle()
-        pixels = _array(-(-height // reduce), -(-width // reduce), channels)
+        pixels = _array(-(-height // reduce), -(-width // reduce), channels, out)
         request = _native.Request()
         request.left, request.top, request.width, request.height = left, top, width, height
         request.edges = _EDGES_ZEROS
@@ -522,22 +535,25 @@ class Source:
         self._read_into(request, pixels, layout, call, _library.zoro_source_read_region)
         return pixels
 
-    def thumbnail(self, size: Size, mode: str = "RGB") -> numpy.ndarray:
+    def thumbnail(self, size: Size, mode: str = "RGB", *,
+                  out: typing.Optional[numpy.ndarray] = None,
+                  progress: typing.Optional[Progress] = None) -> numpy.ndarray:
         """The whole picture fitted inside size (an int or (width, height)) as a uint8 array.
 
         The aspect is kept: the side that meets its bound takes it, the other its share
         rounded half up; a picture inside the bound keeps its size. Each pixel is the mean of
         the source pixels whose centres fall in it, rounded half up, as Pillow's
-        resize(size, Image.BOX) computes it to within 1.
+        resize(size, Image.BOX) computes it to within 1. With out, an array of the
+        thumbnail's shape, uint8 and C-contiguous, is filled and returned.
         """
-        call = self._call()
+        call = self._call(progress)
         layout, channels = _mode(mode)
         bound = _size(size, "size")
         picture = self.info()
         width, height = ctypes.c_int32(0), ctypes.c_int32(0)
         _library.zoro_thumbnail_size(picture.width, picture.height, *bound, ctypes.byref(width),
                                      ctypes.byref(height))
-        pixels = _array(height.value, width.value, channels)
+        pixels = _array(height.value, width.value, channels, out)
         request = _native.Request()
         request.width, request.height = bound
         self._read_into(request, pixels, layout, call, _library.zoro_source_thumbnail)
@@ -653,7 +669,9 @@ def crop(src: Path, dst: Path, box: Box, *, reading: str = "full",
 
 
 def read_region(path: Path, box: Box, mode: str = "RGB", *, reduce: int = 1,
-                reading: str = "full", fail_on_cut: bool = False) -> numpy.ndarray:
+                out: typing.Optional[numpy.ndarray] = None,
+                progress: typing.Optional[Progress] = None, reading: str = "full",
+                fail_on_cut: bool = False) -> numpy.ndarray:
     """The box of a BMP file as a uint8 array of (height, width, channels), zeros outside.
 
     Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
@@ -664,17 +682,19 @@ def read_region(path: Path, box: Box, mode: str = "RGB", *, reduce: int = 1,
     _mode(mode)
     _reduce(reduce)
     with _open_for_one_call(path, reading, fail_on_cut) as source:
-        return source.read_region(box, mode, reduce=reduce)
+        return source.read_region(box, mode, reduce=reduce, out=out, progress=progress)
 
 
-def thumbnail(path: Path, size: Size, mode: str = "RGB", *, reading: str = "full",
+def thumbnail(path: Path, size: Size, mode: str = "RGB", *,
+              out: typing.Optional[numpy.ndarray] = None,
+              progress: typing.Optional[Progress] = None, reading: str = "full",
               fail_on_cut: bool = False) -> numpy.ndarray:
     """A BMP file fitted inside size (an int or (width, height)) as a uint8 array, in one
     pass that holds a row of it; see Source.thumbnail."""
     _size(size, "size")
     _mode(mode)
     with _open_for_one_call(path, reading, fail_on_cut) as source:
-        return source.thumbnail(size, mode)
+        return source.thumbnail(size, mode, out=out, progress=progress)
 
 
 def tile(src: Path, folder: Path, size: Size, *, overlap: int = 0, pad: bool = False,
