@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <new>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "image/bitmap_format.h"
@@ -73,10 +76,45 @@ std::string UrlPart(const std::string& name) {
     return encoded;
 }
 
-// The page's marks for a script that waits on it: data-drawn on <html> while every tile of
-// the view is drawn (a frame drawn with no move since the last one, all its tiles loaded),
-// data-failed with the viewer's words when a tile or the picture cannot be had.
-constexpr char kDrawnMarks[] = R"(window.viewer = viewer;
+// The page, its @name@ marks filled in. It marks data-drawn on <html> while every tile of
+// the view is drawn (a frame drawn with no move since the last, its tiles all loaded), and
+// data-failed with the viewer's words when a tile or the picture cannot be had, for a
+// script that waits on it.
+constexpr std::string_view kPage = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>@title@</title>
+<style>
+html, body { height: 100%; margin: 0; background: #202124; color: #e8eaed; }
+body { display: flex; flex-direction: column; font: 14px sans-serif; }
+h1 { margin: 0; padding: 6px 10px; font-size: 14px; font-weight: normal; }
+#picture { flex: 1; min-height: 0; }
+</style>
+</head>
+<body>
+<h1>@title@</h1>
+<div id="picture"></div>
+<script src="@script@"></script>
+<script>
+"use strict";
+// The description inline: a page opened from the disk may not read the .dzi file.
+const viewer = OpenSeadragon({
+  id: "picture",
+  prefixUrl: @images@,
+  // WebGL takes no image of another origin, and every file on the disk is one.
+  drawer: "canvas",
+  tileSources: {Image: {
+    xmlns: "http://schemas.microsoft.com/deepzoom/2008",
+    Url: @tiles@,
+    Format: @format@,
+    Overlap: "@overlap@",
+    TileSize: "@tileSize@",
+    Size: {Width: "@width@", Height: "@height@"}
+  }}
+});
+window.viewer = viewer;
 const root = document.documentElement;
 let moved = false;
 viewer.addHandler("viewport-change", () => {
@@ -97,6 +135,26 @@ viewer.addHandler("tile-load-failed", failed);
 </body>
 </html>
 )";
+
+// `page` with each @name@ replaced by its value, in one pass, so that no value is read as a
+// mark.
+std::string Filled(std::string_view page,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    std::string filled;
+    std::size_t at = 0;
+    for (std::size_t open; (open = page.find('@', at)) != std::string_view::npos;) {
+        const std::size_t close = page.find('@', open + 1);
+        filled += page.substr(at, open - at);
+        const std::string_view name = page.substr(open + 1, close - open - 1);
+        for (const auto& [mark, value] : values) {
+            if (mark == name) {
+                filled += value;
+            }
+        }
+        at = close + 1;
+    }
+    return filled += page.substr(at);
+}
 
 std::string BaseName(const std::string& out) {
     return fs::u8path(out).filename().u8string();
@@ -219,38 +277,16 @@ std::string MissingViewerFile(const std::string& viewer) {
 std::string ViewerPage(const std::string& out, const PyramidShape& shape, const std::string& format,
                        const std::string& name) {
     const std::string base = UrlPart(BaseName(out));
-    const std::string title = HtmlText(name) + " (" + std::to_string(shape.width) + " \u00d7 " +
-                              std::to_string(shape.height) + ")";
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<title>" +
-           title +
-           "</title>\n<style>\n"
-           "html, body { height: 100%; margin: 0; background: #202124; color: #e8eaed; }\n"
-           "body { display: flex; flex-direction: column; font: 14px sans-serif; }\n"
-           "h1 { margin: 0; padding: 6px 10px; font-size: 14px; font-weight: normal; }\n"
-           "#picture { flex: 1; min-height: 0; }\n"
-           "</style>\n</head>\n<body>\n<h1>" +
-           title + "</h1>\n<div id=\"picture\"></div>\n<script src=\"" +
-           HtmlText(base + "_viewer/" + kViewerScript) +
-           "\"></script>\n<script>\n"
-           "\"use strict\";\n"
-           "// The description inline: a page opened from the disk may not read the .dzi file.\n"
-           "const viewer = OpenSeadragon({\n"
-           "  id: \"picture\",\n"
-           "  prefixUrl: " +
-           JsonString(base + "_viewer/" + kViewerImages + "/") +
-           ",\n"
-           "  // WebGL takes no image of another origin, and every file on the disk is one.\n"
-           "  drawer: \"canvas\",\n"
-           "  tileSources: {Image: {\n"
-           "    xmlns: \"http://schemas.microsoft.com/deepzoom/2008\",\n"
-           "    Url: " +
-           JsonString(base + "_files/") + ",\n    Format: " + JsonString(format) +
-           ",\n    Overlap: \"" + std::to_string(shape.overlap) + "\",\n    TileSize: \"" +
-           std::to_string(shape.tileSize) + "\",\n    Size: {Width: \"" +
-           std::to_string(shape.width) + "\", Height: \"" + std::to_string(shape.height) +
-           "\"}\n  }}\n});\n" + kDrawnMarks;
+    return Filled(kPage, {{"title", HtmlText(name) + " (" + std::to_string(shape.width) +
+                                        " \u00d7 " + std::to_string(shape.height) + ")"},
+                          {"script", HtmlText(base + "_viewer/" + kViewerScript)},
+                          {"images", JsonString(base + "_viewer/" + kViewerImages + "/")},
+                          {"tiles", JsonString(base + "_files/")},
+                          {"format", JsonString(format)},
+                          {"overlap", std::to_string(shape.overlap)},
+                          {"tileSize", std::to_string(shape.tileSize)},
+                          {"width", std::to_string(shape.width)},
+                          {"height", std::to_string(shape.height)}});
 }
 
 std::string ViewerPagePath(const std::string& out) {
