@@ -144,6 +144,9 @@ std::string Filled(std::string_view page,
     std::size_t at = 0;
     for (std::size_t open; (open = page.find('@', at)) != std::string_view::npos;) {
         const std::size_t close = page.find('@', open + 1);
+        if (close == std::string_view::npos) {
+            break;
+        }
         filled += page.substr(at, open - at);
         const std::string_view name = page.substr(open + 1, close - open - 1);
         for (const auto& [mark, value] : values) {
