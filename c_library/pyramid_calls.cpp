@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "c_library/argument_checks.h"
 #include "c_library/source_handle.h"
 #include "platform/system_reason.h"
 #include "pyramids/pyramid.h"
@@ -27,20 +28,22 @@ struct PyramidOptionsWithoutViewer {
     int alpha;
 };
 
-// The caller's options, or the defaults for none, with the fields its size leaves out null;
-// false for a size this library does not know.
-bool Known(const zoro_pyramid_options* pyramid, zoro_pyramid_options& given) {
+// The caller's options in `given`, or the defaults for none, with the fields its size
+// leaves out null; or why they are refused.
+std::string OptionsIn(const zoro_pyramid_options* pyramid, zoro_pyramid_options& given) {
     given = zoro_pyramid_options ZORO_PYRAMID_OPTIONS_INIT;
     if (pyramid == nullptr) {
-        return true;
+        return {};
     }
     const bool current = pyramid->struct_size == sizeof(zoro_pyramid_options);
     if (!current && pyramid->struct_size != sizeof(PyramidOptionsWithoutViewer)) {
-        return false;
+        return StructSizeRefusal(
+            "zoro_pyramid_options", pyramid->struct_size,
+            {sizeof(zoro_pyramid_options), sizeof(PyramidOptionsWithoutViewer)});
     }
     std::memcpy(&given, pyramid,
                 current ? sizeof(zoro_pyramid_options) : offsetof(zoro_pyramid_options, viewer));
-    return true;
+    return PyramidRefusal(given);
 }
 
 // Why the page cannot be had, in words; empty when it can, or none is asked for.
@@ -57,21 +60,16 @@ std::string ViewerRefusal(const char* viewer, const PyramidOptions& options) {
                            : "the viewer's folder " + Quoted(viewer) + " lacks " + Quoted(missing);
 }
 
-// The library's options from the caller's, or the refusal's words.
-std::string OptionsOf(const zoro_pyramid_options& given, PyramidOptions& options) {
-    const bool google = given.layout == ZORO_PYRAMID_GOOGLE;
-    if (given.layout != ZORO_PYRAMID_DZ && !google) {
-        return "the layout is neither ZORO_PYRAMID_DZ nor ZORO_PYRAMID_GOOGLE";
-    }
+// The library's options from the caller's, which PyramidRefusal has taken.
+PyramidOptions OptionsOf(const zoro_pyramid_options& given) {
+    const bool google = EnumValue(given.layout) == ZORO_PYRAMID_GOOGLE;
+    PyramidOptions options;
     options.layout = google ? PyramidLayout::kGoogle : PyramidLayout::kDeepZoom;
     options.tileSize = given.tile_size != 0 ? given.tile_size : google ? 256 : 254;
     options.overlap = google ? 0 : given.overlap;
     options.background = Pixel{given.background[2], given.background[1], given.background[0], 255};
     options.alpha = given.alpha != 0;
-    if (options.tileSize < 1 || options.overlap < 0 || options.overlap >= options.tileSize) {
-        return "tiles must be 1 x 1 or more, and their overlap from 0 to less than their size";
-    }
-    return {};
+    return options;
 }
 
 zoro_status StatusOf(const PyramidOutcome& made, const zoro_source& source, std::string& reason) {
@@ -105,27 +103,22 @@ zoro_status PyramidOn(zoro_source& source, const char* out, const zoro_pyramid_o
     if (tiles != nullptr) {
         *tiles = 0;
     }
-    zoro_pyramid_options given;
-    if (out == nullptr || out[0] == '\0' || !Known(pyramid, given)) {
-        return Report(source, options, ZORO_INVALID_ARGUMENT,
-                      "a path and zoro_pyramid_options of a size this library knows are needed");
-    }
+    zoro_pyramid_options given = ZORO_PYRAMID_OPTIONS_INIT;
+    std::string reason = PathRefusal("out", out);
+    reason = reason.empty() ? OptionsIn(pyramid, given) : reason;
     PyramidOptions made;
-    std::string reason = OptionsOf(given, made);
     if (reason.empty()) {
+        made = OptionsOf(given);
         reason = ViewerRefusal(given.viewer, made);
     }
+    if (!reason.empty()) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, reason);
+    }
     const std::string format = given.format != nullptr ? given.format : DefaultTileFormat();
-    const std::int32_t quality = given.quality != 0 ? given.quality : 75;
-    const std::unique_ptr<const TileEncoder> encoder = TileEncoderNamed(format, quality);
-    if (!reason.empty() || encoder == nullptr) {
-        const bool missing = reason.empty() && (format == "png" || format == "jpeg") &&
-                             quality >= 1 && quality <= 100;
-        return Report(source, options, missing ? ZORO_UNSUPPORTED : ZORO_INVALID_ARGUMENT,
-                      !reason.empty() ? reason
-                      : missing       ? MissingTileFormat(format)
-                                : "the format must be bmp, png or jpeg, and JPEG's quality from "
-                                  "1 to 100");
+    const std::unique_ptr<const TileEncoder> encoder =
+        TileEncoderNamed(format, given.quality != 0 ? given.quality : 75);
+    if (encoder == nullptr) {
+        return Report(source, options, ZORO_UNSUPPORTED, MissingTileFormat(format));
     }
     std::string sourceReason;
     const zoro_status status = StatusOfSource(source, options, sourceReason);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "c_library/argument_checks.h"
+#include "c_library/reason_buffer.h"
 #include "platform/system_reason.h"
 #include "regions/box_reduction.h"
 #include "regions/region_engine.h"
@@ -43,7 +45,8 @@ zoro_status StatusOf(SourceVerdict verdict) {
 // A request's status and, for anything but ZORO_OK, its reason.
 zoro_status StatusOf(const zoro_source& source, zoro_status sourceStatus,
                      const std::string& sourceReason, const zoro_request& request,
-                     const RegionOutcome& outcome, std::string& reason) {
+                     const RegionOutcome& outcome, const std::string& refusal,
+                     std::string& reason) {
     switch (outcome.status) {
         case RegionStatus::kDone:
             if (sourceStatus == ZORO_CUT_SHORT) {
@@ -61,10 +64,12 @@ zoro_status StatusOf(const zoro_source& source, zoro_status sourceStatus,
             reason = Quoted(source.path) + " ends before rows the rectangle needs";
             return ZORO_SOURCE_CUT;
         case RegionStatus::kInvalid:
-            reason =
-                "the rectangle is below 1 x 1, its output beyond the pixel limit, its "
-                "reduction below 1 or finer than its pixels, its memory too small, or it asks "
-                "a file for zeros";
+            // The arguments were checked as they came in; the engine refuses a request
+            // it cannot make for its own reasons too.
+            reason = !refusal.empty() ? refusal
+                                      : "the rectangle is below 1 x 1, its output beyond the "
+                                        "pixel limit, its reduction finer than its pixels "
+                                        "once cut, or its memory could not be had";
             return ZORO_INVALID_ARGUMENT;
         case RegionStatus::kOutside:
             reason = "cut at the picture's edge, nothing of the rectangle is left";
@@ -139,6 +144,33 @@ zoro_request RequestAt(const zoro_request* requests, std::size_t i) {
     return request;
 }
 
+// Why the first of the caller's requests cannot be read at all.
+std::string RequestsRefusal(const zoro_request* requests, const char* field) {
+    if (requests == nullptr) {
+        return std::string(field) + " is null";
+    }
+    return RequestSizeKnown(requests->struct_size)
+               ? std::string()
+               : StructSizeRefusal("zoro_request", requests->struct_size,
+                                   {sizeof(zoro_request), sizeof(Request20)});
+}
+
+// The caller's tiling in `given`, with the fields its release lacks 0, or why it is
+// refused.
+std::string TilingIn(const char* folder, const zoro_tiling* tiling, zoro_tiling& given) {
+    const std::string path = PathRefusal("folder", folder);
+    if (!path.empty() || tiling == nullptr) {
+        return !path.empty() ? path : "tiling is null";
+    }
+    const bool current = tiling->struct_size == sizeof(zoro_tiling);
+    if (!current && tiling->struct_size != sizeof(Tiling20)) {
+        return StructSizeRefusal("zoro_tiling", tiling->struct_size,
+                                 {sizeof(zoro_tiling), sizeof(Tiling20)});
+    }
+    std::memcpy(&given, tiling, current ? sizeof(zoro_tiling) : offsetof(zoro_tiling, reduce));
+    return TilingRefusal(given);
+}
+
 RegionOptions EngineOptions(const zoro_source& source, const zoro_options& options) {
     RegionOptions engine;
     engine.reading = source.reading;
@@ -162,12 +194,13 @@ zoro_status FailAll(zoro_source& source, const zoro_options& options, zoro_statu
 }
 
 // Serves the engine's requests beside the caller's; the first failure, else the first
-// warning, else OK. An uncompressed source shows by its length whether it is cut short,
-// before anything is written; a run-length stream shows where it ends only as the pass
-// decodes it, so there the rows each request takes decide.
+// warning, else OK. A request the engine refuses has its words in `refusals`, if given. An
+// uncompressed source shows by its length whether it is cut short, before anything is written; a
+// run-length stream shows where it ends only as the pass decodes it, so there the rows each request
+// takes decide.
 zoro_status Serve(zoro_source& source, const RegionRequest* engine, const zoro_request* requests,
                   std::size_t count, zoro_status* statuses, RegionOutcome* outcomes,
-                  const zoro_options& options) {
+                  const zoro_options& options, const std::string* refusals = nullptr) {
     std::string sourceReason;
     const zoro_status sourceStatus = StatusOfSource(source, options, sourceReason);
     if (sourceStatus < ZORO_OK) {
@@ -179,7 +212,8 @@ zoro_status Serve(zoro_source& source, const RegionRequest* engine, const zoro_r
     for (std::size_t i = 0; i < count; ++i) {
         std::string why;
         const zoro_status status =
-            StatusOf(source, sourceStatus, sourceReason, requests[i], outcomes[i], why);
+            StatusOf(source, sourceStatus, sourceReason, requests[i], outcomes[i],
+                     refusals != nullptr ? refusals[i] : std::string(), why);
         if (statuses != nullptr) {
             statuses[i] = status;
         }
@@ -239,11 +273,7 @@ const zoro_options& OptionsOr(const zoro_options* options, const zoro_options& f
 zoro_status Report(zoro_source& source, const zoro_options& options, zoro_status status,
                    const std::string& reason) {
     source.reason = status == ZORO_OK ? std::string() : reason;
-    if (options.reason != nullptr && options.reason_size > 0) {
-        const std::size_t bytes = std::min(source.reason.size(), options.reason_size - 1);
-        std::memcpy(options.reason, source.reason.data(), bytes);
-        options.reason[bytes] = '\0';
-    }
+    CopyReason(source.reason, options.reason, options.reason_size);
     return status;
 }
 
@@ -258,8 +288,9 @@ zoro_status StatusOfSource(const zoro_source& source, const zoro_options& option
 zoro_status InfoOn(zoro_source& source, zoro_info* info, const zoro_options& options) {
     if (info == nullptr || info->struct_size != sizeof(zoro_info)) {
         return Report(source, options, ZORO_INVALID_ARGUMENT,
-                      info == nullptr ? "no place for the information"
-                                      : "zoro_info of a size this library does not know");
+                      info == nullptr
+                          ? "info is null"
+                          : StructSizeRefusal("zoro_info", info->struct_size, {sizeof(zoro_info)}));
     }
     const bool byFull = source.reading == Reading::kFull;
     const SourceJudgement own = source.source.Judgement();
@@ -295,15 +326,17 @@ zoro_status InfoOn(zoro_source& source, zoro_info* info, const zoro_options& opt
 zoro_status CropOn(zoro_source& source, const char* destination, std::int32_t width,
                    std::int32_t height, std::int32_t left, std::int32_t top,
                    const zoro_options& options) {
-    if (destination == nullptr || destination[0] == '\0') {
-        return Report(source, options, ZORO_INVALID_ARGUMENT, "no destination path");
-    }
     zoro_request request = ZORO_REQUEST_INIT;
     request.width = width;
     request.height = height;
     request.left = left;
     request.top = top;
     request.path = destination;
+    std::string why = PathRefusal("destination", destination);
+    why = why.empty() ? RequestRefusal(request) : why;
+    if (!why.empty()) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, why);
+    }
     const RegionRequest engine = RequestOf(request);
     RegionOutcome outcome;
     return Serve(source, &engine, &request, 1, nullptr, &outcome, options);
@@ -311,20 +344,20 @@ zoro_status CropOn(zoro_source& source, const char* destination, std::int32_t wi
 
 zoro_status ReadRegionOn(zoro_source& source, const zoro_request* request, std::int32_t* madeWidth,
                          std::int32_t* madeHeight, const zoro_options& options) {
-    if (madeWidth != nullptr) {
-        *madeWidth = 0;
+    for (std::int32_t* made : {madeWidth, madeHeight}) {
+        if (made != nullptr) {
+            *made = 0;
+        }
     }
-    if (madeHeight != nullptr) {
-        *madeHeight = 0;
+    std::string why = RequestsRefusal(request, "request");
+    if (why.empty() && request->path != nullptr) {
+        why = "path is not null: a region is read into memory, at pixels";
     }
-    if (request == nullptr || !RequestSizeKnown(request->struct_size) ||
-        request->pixels == nullptr || request->path != nullptr) {
-        return Report(source, options, ZORO_INVALID_ARGUMENT,
-                      request == nullptr || !RequestSizeKnown(request->struct_size)
-                          ? "a zoro_request of a size this library knows is needed"
-                          : "no memory given for the pixels");
+    const zoro_request whole = why.empty() ? RequestAt(request, 0) : zoro_request{};
+    why = why.empty() ? RequestRefusal(whole) : why;
+    if (!why.empty()) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, why);
     }
-    const zoro_request whole = RequestAt(request, 0);
     const RegionRequest engine = RequestOf(whole);
     RegionOutcome outcome;
     const zoro_status status = Serve(source, &engine, &whole, 1, nullptr, &outcome, options);
@@ -340,21 +373,31 @@ zoro_status ReadRegionOn(zoro_source& source, const zoro_request* request, std::
 zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::size_t count,
                        zoro_status* statuses, const zoro_options& options) {
     // The array's step is the size its first request gives; every one must give the same.
-    bool known = requests != nullptr && RequestSizeKnown(requests->struct_size);
+    std::string why = RequestsRefusal(requests, "requests");
     std::vector<zoro_request> whole;
-    for (std::size_t i = 0; known && i < count; ++i) {
+    for (std::size_t i = 0; why.empty() && i < count; ++i) {
         whole.push_back(RequestAt(requests, i));
-        known = whole.back().struct_size == requests->struct_size;
+        if (whole.back().struct_size != requests->struct_size) {
+            why = "request " + std::to_string(i + 1) + ": " +
+                  StructSizeRefusal("zoro_request", whole.back().struct_size,
+                                    {requests->struct_size}) +
+                  " as the first one gives it";
+        }
     }
-    if (!known) {
-        return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT,
-                       requests == nullptr ? "no requests"
-                                           : "a zoro_request of a size this library does not know");
+    if (!why.empty()) {
+        return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT, why);
     }
+    // A refused request goes to the engine as 0 x 0, which it refuses too, so that the
+    // others are served in their places.
+    std::vector<std::string> refusals(count);
     std::vector<RegionRequest> engine(count);
-    std::transform(whole.begin(), whole.end(), engine.begin(), RequestOf);
+    for (std::size_t i = 0; i < count; ++i) {
+        refusals[i] = RequestRefusal(whole[i]);
+        engine[i] = refusals[i].empty() ? RequestOf(whole[i]) : RegionRequest{};
+    }
     std::vector<RegionOutcome> outcomes(count);
-    return Serve(source, engine.data(), whole.data(), count, statuses, outcomes.data(), options);
+    return Serve(source, engine.data(), whole.data(), count, statuses, outcomes.data(), options,
+                 refusals.data());
 }
 
 zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* tiling,
@@ -362,15 +405,11 @@ zoro_status TileOn(zoro_source& source, const char* folder, const zoro_tiling* t
     if (tiles != nullptr) {
         *tiles = 0;
     }
-    const bool current = tiling != nullptr && tiling->struct_size == sizeof(zoro_tiling);
-    if (folder == nullptr || folder[0] == '\0' || tiling == nullptr ||
-        (!current && tiling->struct_size != sizeof(Tiling20))) {
-        return Report(source, options, ZORO_INVALID_ARGUMENT,
-                      "a folder and a zoro_tiling of a size this library knows are needed");
-    }
     zoro_tiling given = ZORO_TILING_INIT;
-    std::memcpy(&given, tiling, current ? sizeof(zoro_tiling) : offsetof(zoro_tiling, reduce));
-    std::string reason;
+    std::string reason = TilingIn(folder, tiling, given);
+    if (!reason.empty()) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, reason);
+    }
     const zoro_status status = StatusOfSource(source, options, reason);
     if (status < ZORO_OK) {
         return Report(source, options, status, reason);
@@ -413,17 +452,12 @@ zoro_status ThumbnailOn(zoro_source& source, const zoro_request* request, std::i
             *made = 0;
         }
     }
-    if (request == nullptr || !RequestSizeKnown(request->struct_size) ||
-        (request->path == nullptr) == (request->pixels == nullptr)) {
-        return Report(source, options, ZORO_INVALID_ARGUMENT,
-                      "a zoro_request of a size this library knows, with a path or memory, is "
-                      "needed");
+    std::string reason = RequestsRefusal(request, "request");
+    zoro_request whole = reason.empty() ? RequestAt(request, 0) : zoro_request{};
+    reason = reason.empty() ? ThumbnailRefusal(whole) : reason;
+    if (!reason.empty()) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, reason);
     }
-    zoro_request whole = RequestAt(request, 0);
-    if (whole.width < 1 || whole.height < 1) {
-        return Report(source, options, ZORO_INVALID_ARGUMENT, "the bound is below 1 x 1");
-    }
-    std::string reason;
     const zoro_status status = StatusOfSource(source, options, reason);
     if (status < ZORO_OK) {
         return Report(source, options, status, reason);
@@ -432,6 +466,11 @@ zoro_status ThumbnailOn(zoro_source& source, const zoro_request* request, std::i
     std::int32_t fitWidth = 0, fitHeight = 0;
     FitInside(judgement.Width(), judgement.Height(), whole.width, whole.height, fitWidth,
               fitHeight);
+    // The memory must hold the thumbnail, whose size the picture's gives.
+    reason = whole.path == nullptr ? MemoryRefusal(whole, fitWidth, fitHeight) : std::string();
+    if (!reason.empty()) {
+        return Report(source, options, ZORO_INVALID_ARGUMENT, reason);
+    }
     whole.width = judgement.Width();
     whole.height = judgement.Height();
     whole.left = whole.top = 0;

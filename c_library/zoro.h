@@ -76,7 +76,9 @@ typedef enum zoro_status {
     ZORO_OK = 0,
     /* Failures. */
     ZORO_INVALID_ARGUMENT = -1, /* a null or empty path, a size below 1 x 1 or above the
-                                   pixel limit, a buffer too small, zeros asked of a file */
+                                   pixel limit, a buffer too small, zeros asked of a file, an
+                                   enum value outside its enum; the reason names the field,
+                                   its value and what is allowed */
     ZORO_NO_SUCH_FILE = -2,     /* the source does not exist */
     ZORO_CANNOT_READ = -3,      /* the source exists but cannot be read: a folder, no access */
     ZORO_NOT_BMP = -4,          /* it does not begin with "BM" */
@@ -102,8 +104,9 @@ typedef enum zoro_edges {
     ZORO_EDGES_CUT = 2     /* left out: the output is the rectangle cut at the edge */
 } zoro_edges;
 
-/* Options of a call; all zeros (or a null pointer) is the default. The enums of this
-   header are C enums, the size of an int on every platform the library is built for. */
+/* Options of a call; all zeros (or a null pointer) is the default, and a limit below 0 is
+   refused. The enums of this header are C enums, the size of an int on every platform the
+   library is built for; a value outside its enum is refused. */
 typedef struct zoro_options {
     size_t struct_size;   /* sizeof(zoro_options), as ZORO_OPTIONS_INIT sets it */
     zoro_reading reading; /* of a handle: fixed by zoro_open, not read by calls on it */
@@ -118,7 +121,8 @@ typedef struct zoro_options {
     void* context;
     /* If not null: why a call did not return ZORO_OK, in UTF-8 words that stand alone and
        name the file concerned, e.g. "cannot read 'in.bmp': No such file or directory"; an
-       empty string on ZORO_OK. Cut to `reason_size` bytes, always ending in a zero byte. */
+       empty string on ZORO_OK. Cut to `reason_size` bytes where a UTF-8 character ends,
+       always ending in a zero byte. */
     char* reason;
     size_t reason_size;
 } zoro_options;

@@ -4,7 +4,10 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
+#include "c_library/argument_checks.h"
+#include "c_library/reason_buffer.h"
 #include "c_library/source_handle.h"
 #include "c_library/zoro.h"
 #include "platform/platform.h"
@@ -21,33 +24,50 @@ Reading ReadingOf(const zoro_options& options) {
 }
 
 // Copies `reason` into the options' buffer, where there is one.
-void Tell(const zoro_options* options, const char* reason) {
-    if (options != nullptr && options->reason != nullptr && options->reason_size > 0) {
-        const std::size_t bytes = std::min(std::strlen(reason), options->reason_size - 1);
-        std::memcpy(options->reason, reason, bytes);
-        options->reason[bytes] = '\0';
+void Tell(const zoro_options* options, std::string_view reason) noexcept {
+    if (options != nullptr) {
+        CopyReason(reason, options->reason, options->reason_size);
     }
 }
 
-// Runs `call`; a failure to allocate is ZORO_NO_MEMORY, never an exception to the caller.
-template <typename Call>
-zoro_status Guarded(const zoro_options* options, Call call) noexcept {
-    if (!OptionsKnown(options)) {
-        return ZORO_INVALID_ARGUMENT;  // its reason buffer cannot be trusted
+// A call refused before it reached the handle's own calls: the words go to the options'
+// buffer, when the options are of a size the library knows (else the buffer cannot be
+// trusted), and to the handle, if there is one.
+zoro_status Refused(const zoro_options* options, zoro_source* handle, zoro_status status,
+                    const char* reason) noexcept {
+    Tell(OptionsKnown(options) ? options : nullptr, reason);
+    if (handle != nullptr) {
+        try {
+            handle->reason = reason;
+        } catch (const std::bad_alloc&) {
+            handle->reason.clear();
+        }
     }
+    return status;
+}
+
+// Runs `call` with options the library takes; a failure to allocate is ZORO_NO_MEMORY,
+// never an exception to the caller.
+template <typename Call>
+zoro_status Guarded(const zoro_options* options, Call call,
+                    zoro_source* handle = nullptr) noexcept {
     try {
+        const std::string why =
+            !OptionsKnown(options)
+                ? StructSizeRefusal("zoro_options", options->struct_size, {sizeof(zoro_options)})
+                : OptionsRefusal(OptionsOr(options, kDefaults));
+        if (!why.empty()) {
+            return Refused(options, handle, ZORO_INVALID_ARGUMENT, why.c_str());
+        }
         return call(OptionsOr(options, kDefaults));
     } catch (const std::bad_alloc&) {
-        Tell(options, "out of memory");
-        return ZORO_NO_MEMORY;
+        return Refused(options, handle, ZORO_NO_MEMORY, "out of memory");
     } catch (const std::exception& error) {
         // A name the system's path type refuses, such as a folder that is not UTF-8 on
         // Windows.
-        Tell(options, error.what());
-        return ZORO_INVALID_ARGUMENT;
+        return Refused(options, handle, ZORO_INVALID_ARGUMENT, error.what());
     } catch (...) {
-        Tell(options, "an unknown failure");
-        return ZORO_INVALID_ARGUMENT;
+        return Refused(options, handle, ZORO_INVALID_ARGUMENT, "an unknown failure");
     }
 }
 
@@ -86,16 +106,22 @@ bool Narrow(const char16_t* path, std::string& narrow) {
     return true;
 }
 
+// A UTF-16 path argument and its name in the words.
+struct WidePath {
+    const char* name;
+    const char16_t* path;
+};
+
 // Runs `call` with the UTF-16 paths made narrow, or refuses them.
 template <typename Call>
-zoro_status WithNarrow(const zoro_options& options, std::initializer_list<const char16_t*> wide,
+zoro_status WithNarrow(const zoro_options& options, std::initializer_list<WidePath> wide,
                        Call call) {
     std::string narrow[3];
     const char* text[3] = {};
     std::size_t i = 0;
-    for (const char16_t* path : wide) {
+    for (const auto [name, path] : wide) {
         if (!Narrow(path, narrow[i])) {
-            Tell(&options, "a path is not well-formed UTF-16");
+            Tell(&options, std::string(name) + " is not well-formed UTF-16");
             return ZORO_INVALID_ARGUMENT;
         }
         text[i] = path != nullptr ? narrow[i].c_str() : nullptr;
@@ -148,20 +174,20 @@ zoro_status TilePath(const char* source, const char* folder, std::int32_t tileWi
                   [&](zoro_source& s) { return TileOn(s, folder, &tiling, tiles, options); });
 }
 
+// `layout` and `edges` are the ints the caller gave, which the request's check judges.
 zoro_status ReadRegionPath(const char* source, std::int32_t width, std::int32_t height,
-                           std::int32_t left, std::int32_t top, zoro_layout layout,
-                           zoro_edges edges, std::uint8_t* pixels, std::ptrdiff_t stride,
-                           std::int32_t* madeWidth, std::int32_t* madeHeight,
-                           const zoro_options& options) {
+                           std::int32_t left, std::int32_t top, int layout, int edges,
+                           std::uint8_t* pixels, std::ptrdiff_t stride, std::int32_t* madeWidth,
+                           std::int32_t* madeHeight, const zoro_options& options) {
     zoro_request request = ZORO_REQUEST_INIT;
     request.width = width;
     request.height = height;
     request.left = left;
     request.top = top;
-    request.edges = edges;
+    SetEnumValue(request.edges, edges);
     request.pixels = pixels;
     request.stride = stride;
-    request.layout = layout;
+    SetEnumValue(request.layout, layout);
     return OnPath(source, options, [&](zoro_source& s) {
         return ReadRegionOn(s, &request, madeWidth, madeHeight, options);
     });
@@ -180,10 +206,11 @@ namespace {
 template <typename Call>
 zoro_status OnHandle(zoro_source* source, const zoro_options* options, Call call) noexcept {
     if (source == nullptr) {
-        return ZORO_INVALID_ARGUMENT;
+        return zoro::Refused(options, nullptr, ZORO_INVALID_ARGUMENT, "source is null");
     }
-    return Guarded(options != nullptr ? options : &source->options,
-                   [&](const zoro_options& o) { return call(*source, o); });
+    return Guarded(
+        options != nullptr ? options : &source->options,
+        [&](const zoro_options& o) { return call(*source, o); }, source);
 }
 
 }  // namespace
@@ -207,11 +234,12 @@ ZORO_API zoro_source* zoro_open_w(const char16_t* path, const zoro_options* opti
                                   zoro_status* status) {
     zoro_source* source = nullptr;
     const zoro_status found = Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {path}, [&](const char* narrow, const char*, const char*) {
-            zoro_status opened = ZORO_OK;
-            source = zoro::OpenSource(narrow, o, &opened);
-            return opened;
-        });
+        return zoro::WithNarrow(o, {{"path", path}},
+                                [&](const char* narrow, const char*, const char*) {
+                                    zoro_status opened = ZORO_OK;
+                                    source = zoro::OpenSource(narrow, o, &opened);
+                                    return opened;
+                                });
     });
     if (status != nullptr) {
         *status = found;
@@ -336,8 +364,9 @@ ZORO_API zoro_status zoro_read_region(const char* source, int32_t width, int32_t
                                       int32_t* made_width, int32_t* made_height,
                                       const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::ReadRegionPath(source, width, height, left, top, layout, edges, pixels, stride,
-                                    made_width, made_height, o);
+        return zoro::ReadRegionPath(source, width, height, left, top, zoro::EnumValue(layout),
+                                    zoro::EnumValue(edges), pixels, stride, made_width, made_height,
+                                    o);
     });
 }
 
@@ -362,10 +391,11 @@ ZORO_API zoro_status zoro_tile(const char* source, const char* folder, int32_t t
 ZORO_API zoro_status zoro_info_of_w(const char16_t* path, zoro_info* info,
                                     const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {path}, [&](const char* narrow, const char*, const char*) {
-            zoro_source source(narrow, zoro::Reading::kFull);
-            return zoro::InfoOn(source, info, o);
-        });
+        return zoro::WithNarrow(o, {{"path", path}},
+                                [&](const char* narrow, const char*, const char*) {
+                                    zoro_source source(narrow, zoro::Reading::kFull);
+                                    return zoro::InfoOn(source, info, o);
+                                });
     });
 }
 
@@ -373,7 +403,7 @@ ZORO_API zoro_status zoro_crop_w(const char16_t* source, const char16_t* destina
                                  int32_t height, int32_t left, int32_t top,
                                  const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {source, destination},
+        return zoro::WithNarrow(o, {{"source", source}, {"destination", destination}},
                                 [&](const char* from, const char* to, const char*) {
                                     return OnPath(from, o, [&](zoro_source& s) {
                                         return zoro::CropOn(s, to, width, height, left, top, o);
@@ -388,10 +418,12 @@ ZORO_API zoro_status zoro_read_region_w(const char16_t* source, int32_t width, i
                                         int32_t* made_width, int32_t* made_height,
                                         const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {source}, [&](const char* from, const char*, const char*) {
-            return zoro::ReadRegionPath(from, width, height, left, top, layout, edges, pixels,
-                                        stride, made_width, made_height, o);
-        });
+        return zoro::WithNarrow(
+            o, {{"source", source}}, [&](const char* from, const char*, const char*) {
+                return zoro::ReadRegionPath(from, width, height, left, top, zoro::EnumValue(layout),
+                                            zoro::EnumValue(edges), pixels, stride, made_width,
+                                            made_height, o);
+            });
     });
 }
 
@@ -399,11 +431,12 @@ ZORO_API zoro_status zoro_crop_many_w(const char16_t* source, const zoro_request
                                       size_t count, zoro_status* statuses,
                                       const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {source}, [&](const char* from, const char*, const char*) {
-            return OnPath(from, o, [&](zoro_source& s) {
-                return zoro::CropManyOn(s, requests, count, statuses, o);
-            });
-        });
+        return zoro::WithNarrow(o, {{"source", source}},
+                                [&](const char* from, const char*, const char*) {
+                                    return OnPath(from, o, [&](zoro_source& s) {
+                                        return zoro::CropManyOn(s, requests, count, statuses, o);
+                                    });
+                                });
     });
 }
 
@@ -412,7 +445,7 @@ ZORO_API zoro_status zoro_tile_w(const char16_t* source, const char16_t* folder,
                                  const char16_t* pattern, int64_t* tiles,
                                  const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {source, folder, pattern},
+        return zoro::WithNarrow(o, {{"source", source}, {"folder", folder}, {"pattern", pattern}},
                                 [&](const char* from, const char* to, const char* names) {
                                     return zoro::TilePath(from, to, tile_width, tile_height,
                                                           overlap, pad, names, tiles, o);
@@ -424,11 +457,12 @@ ZORO_API zoro_status zoro_thumbnail_w(const char16_t* source, const zoro_request
                                       int32_t* made_width, int32_t* made_height,
                                       const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {source}, [&](const char* from, const char*, const char*) {
-            return OnPath(from, o, [&](zoro_source& s) {
-                return zoro::ThumbnailOn(s, request, made_width, made_height, o);
+        return zoro::WithNarrow(
+            o, {{"source", source}}, [&](const char* from, const char*, const char*) {
+                return OnPath(from, o, [&](zoro_source& s) {
+                    return zoro::ThumbnailOn(s, request, made_width, made_height, o);
+                });
             });
-        });
     });
 }
 
@@ -436,7 +470,7 @@ ZORO_API zoro_status zoro_pyramid_w(const char16_t* source, const char16_t* out,
                                     const zoro_pyramid_options* pyramid, int64_t* tiles,
                                     const zoro_options* options) {
     return Guarded(options, [&](const zoro_options& o) {
-        return zoro::WithNarrow(o, {source, out},
+        return zoro::WithNarrow(o, {{"source", source}, {"out", out}},
                                 [&](const char* from, const char* to, const char*) {
                                     return OnPath(from, o, [&](zoro_source& s) {
                                         return zoro::PyramidOn(s, to, pyramid, tiles, o);

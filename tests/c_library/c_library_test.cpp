@@ -455,7 +455,7 @@ TEST_F(CLibrary, OpenRefusesWhatTheReadingDoesNotTakeAndSaysWhy) {
     const std::string out = dir_.File("out.bmp");
     EXPECT_EQ(zoro_source_crop(handle.get(), out.c_str(), 0, 2, 0, 0, nullptr),
               ZORO_INVALID_ARGUMENT);
-    EXPECT_NE(std::string(zoro_source_reason(handle.get())).find("1 x 1"), std::string::npos);
+    EXPECT_NE(std::string(zoro_source_reason(handle.get())).find("width 0"), std::string::npos);
     EXPECT_EQ(zoro_source_crop(handle.get(), out.c_str(), 1, 2, 0, 0, nullptr), ZORO_OK);
     EXPECT_STREQ(zoro_source_reason(handle.get()), "");
 }
