@@ -89,8 +89,29 @@ std::string RefusalOf(const SourceJudgement& judgement, Reading reading) {
     return DescribeHeaderProblem(preamble.problem, preamble.header.info, reading).text;
 }
 
-std::string DescribeJudgement(const SourceJudgement& judgement, const char* path, Reading reading) {
-    const Preamble& preamble = judgement.preamble;
+namespace {
+
+// How much of its pixel data a file cut short holds, e.g. "10 of 40 bytes".
+std::string PixelBytesHeld(const SourceJudgement& judgement) {
+    const BitmapFormat& format = judgement.preamble.format;
+    const auto start = static_cast<std::uint64_t>(judgement.preamble.pixelStart);
+    const auto length = static_cast<std::uint64_t>(judgement.length);
+    return std::to_string(length > start ? length - start : 0) + " of " +
+           std::to_string(static_cast<std::uint64_t>(format.RowBytes()) *
+                          static_cast<std::uint64_t>(format.height)) +
+           " bytes";
+}
+
+// Why a file cannot be opened or read. No error number: a stream that cannot seek, asked
+// for its headers again.
+std::string ReadFailure(const SourceJudgement& judgement) {
+    return judgement.error != 0 ? SystemReason(judgement.error)
+                                : std::string("it cannot be read again from its start");
+}
+
+// The words of a judgement that is not kTaken, the file named `subject`.
+std::string Described(const SourceJudgement& judgement, const std::string& subject,
+                      Reading reading) {
     switch (judgement.verdict) {
         case SourceVerdict::kTaken:
             return {};
@@ -98,30 +119,32 @@ std::string DescribeJudgement(const SourceJudgement& judgement, const char* path
             return "no source path";
         case SourceVerdict::kNoSuchFile:
         case SourceVerdict::kCannotRead:
-            // No error number: a stream that cannot seek, asked for its headers again.
-            return "cannot read " + Quoted(path) + ": " +
-                   (judgement.error != 0 ? SystemReason(judgement.error)
-                                         : std::string("it cannot be read again from its start"));
+            return "cannot read " + subject + ": " + ReadFailure(judgement);
         case SourceVerdict::kNotBmp:
-            return Quoted(path) + " is not a BMP file (it does not begin with \"BM\")";
+            return subject + " is not a BMP file (it does not begin with \"BM\")";
         case SourceVerdict::kHeadersCut:
-            return Quoted(path) + " is too short for a BMP file" +
+            return subject + " is too short for a BMP file" +
                    (judgement.length >= 0 ? " (" + std::to_string(judgement.length) + " bytes)"
                                           : std::string()) +
                    ": it ends inside its headers";
         case SourceVerdict::kUnsupported:
-            return Quoted(path) + ": " + RefusalOf(judgement, reading);
+            return subject + ": " + RefusalOf(judgement, reading);
         case SourceVerdict::kCutShort:
             break;
     }
-    const BitmapFormat& format = preamble.format;
-    const auto start = static_cast<std::uint64_t>(preamble.pixelStart);
-    const auto length = static_cast<std::uint64_t>(judgement.length);
-    return Quoted(path) + " ends before its pixel data does: " +
-           std::to_string(length > start ? length - start : 0) + " of " +
-           std::to_string(static_cast<std::uint64_t>(format.RowBytes()) *
-                          static_cast<std::uint64_t>(format.height)) +
-           " bytes";
+    return subject + " ends before its pixel data does: " + PixelBytesHeld(judgement);
+}
+
+}  // namespace
+
+std::string DescribeJudgement(const SourceJudgement& judgement, const char* path, Reading reading) {
+    return Described(judgement, path != nullptr ? Quoted(path) : std::string(), reading);
+}
+
+std::string UnnamedReason(const SourceJudgement& judgement, Reading reading) {
+    return judgement.verdict == SourceVerdict::kUnsupported
+               ? RefusalOf(judgement, reading)
+               : Described(judgement, "the file", reading);
 }
 
 JudgedSource::JudgedSource(const char* path, Reading reading) noexcept {

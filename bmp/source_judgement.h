@@ -50,6 +50,10 @@ std::string RefusalOf(const SourceJudgement& judgement, Reading reading);
 // "cannot read 'in.bmp': No such file or directory"; empty for kTaken.
 std::string DescribeJudgement(const SourceJudgement& judgement, const char* path, Reading reading);
 
+// The same reason in words that do not name the file, e.g. "the file ends before its pixel
+// data does: 10 of 40 bytes", for a place that names it after them.
+std::string UnnamedReason(const SourceJudgement& judgement, Reading reading);
+
 // A source opened and judged once: the stream stays open for the passes over its rows.
 class JudgedSource {
   public:

@@ -242,16 +242,19 @@ bool RunsCutShort(zoro_source& source) {
     return outcome.cut;
 }
 
-// The judgement of one reading, as a status and words.
+// The judgement of one reading as zoro_info gives it: a status, and words that name the
+// file after the reason, so that the reason stays when a long path is cut off.
 zoro_status Judged(zoro_source& source, const SourceJudgement& judgement, Reading reading,
-                   std::string& reason) {
-    reason = DescribeJudgement(judgement, source.path.c_str(), reading);
+                   char (&reason)[sizeof zoro_info::full_reason]) {
+    std::string words = UnnamedReason(judgement, reading);
     zoro_status status = StatusOf(judgement.verdict);
     if (status == ZORO_OK && judgement.preamble.format.runLengths && reading == source.reading &&
         RunsCutShort(source)) {
         status = ZORO_CUT_SHORT;
-        reason = Quoted(source.path) + " ends before its run-length data does";
+        words = "the file ends before its run-length data does";
     }
+    CopyReason(words.empty() ? words : words + " (" + Quoted(source.path) + ")", reason,
+               sizeof reason);
     return status;
 }
 
@@ -300,26 +303,22 @@ zoro_status InfoOn(zoro_source& source, zoro_info* info, const zoro_options& opt
             : own;
     const SourceJudgement& full = byFull ? own : other;
     const SourceJudgement& contract = byFull ? other : own;
-    std::string fullReason, contractReason;
-    const zoro_status fullStatus = Judged(source, full, Reading::kFull, fullReason);
-    if (fullStatus < ZORO_OK && fullStatus != ZORO_UNSUPPORTED) {
-        return Report(source, options, fullStatus, fullReason);
+    zoro_info made{};
+    made.full = Judged(source, full, Reading::kFull, made.full_reason);
+    if (made.full < ZORO_OK && made.full != ZORO_UNSUPPORTED) {
+        return Report(source, options, made.full,
+                      DescribeJudgement(full, source.path.c_str(), Reading::kFull));
     }
-    const zoro_status contractStatus = Judged(source, contract, Reading::kContract, contractReason);
+    made.contract = Judged(source, contract, Reading::kContract, made.contract_reason);
     const InfoHeader& header = full.preamble.header.info;
-    *info = zoro_info{};
-    info->struct_size = sizeof(zoro_info);
-    info->width = full.Width();
-    info->height = full.Height();
-    info->depth = header.biBitCount;
-    info->top_down = header.biHeight < 0 ? 1 : 0;
-    info->compression = header.biCompression;
-    info->header_size = header.biSize;
-    info->full = fullStatus;
-    info->contract = contractStatus;
-    std::snprintf(info->full_reason, sizeof info->full_reason, "%s", fullReason.c_str());
-    std::snprintf(info->contract_reason, sizeof info->contract_reason, "%s",
-                  contractReason.c_str());
+    made.struct_size = sizeof(zoro_info);
+    made.width = full.Width();
+    made.height = full.Height();
+    made.depth = header.biBitCount;
+    made.top_down = header.biHeight < 0 ? 1 : 0;
+    made.compression = header.biCompression;
+    made.header_size = header.biSize;
+    *info = made;
     return Report(source, options, ZORO_OK, {});
 }
 

@@ -134,15 +134,19 @@ typedef struct zoro_options {
 typedef struct zoro_info {
     size_t struct_size; /* sizeof(zoro_info), as ZORO_INFO_INIT sets it */
     int32_t width;
-    int32_t height;            /* positive, whichever way the rows are stored */
-    int32_t depth;             /* bits per pixel */
-    int top_down;              /* rows stored top row first */
-    uint32_t compression;      /* biCompression: 0 none, 1 RLE8, 2 RLE4, 3 bit fields, ... */
-    uint32_t header_size;      /* the info header's size in bytes */
-    zoro_status full;          /* ZORO_OK, or ZORO_CUT_SHORT for a file that ends before its
-                                  pixel data does, when the full reading takes it */
-    zoro_status contract;      /* the same for the contract's reading */
-    char full_reason[128];     /* why the full reading does not take it, or is cut short */
+    int32_t height;       /* positive, whichever way the rows are stored */
+    int32_t depth;        /* bits per pixel */
+    int top_down;         /* rows stored top row first */
+    uint32_t compression; /* biCompression: 0 none, 1 RLE8, 2 RLE4, 3 bit fields, ... */
+    uint32_t header_size; /* the info header's size in bytes */
+    zoro_status full;     /* ZORO_OK, or ZORO_CUT_SHORT for a file that ends before its
+                             pixel data does, when the full reading takes it */
+    zoro_status contract; /* the same for the contract's reading */
+    /* Why the full reading does not take it, or why it is cut short: the reason first and
+       the file's name after it, e.g. "RLE8 compression is not supported ('in.bmp')", so
+       that a long name cut off at 127 bytes leaves the reason whole; cut where a UTF-8
+       character ends. */
+    char full_reason[128];
     char contract_reason[128]; /* the same for the contract's reading */
 } zoro_info;
 #define ZORO_INFO_INIT                                                \

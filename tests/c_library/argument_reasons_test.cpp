@@ -325,5 +325,57 @@ TEST_F(ArgumentReasons, AThumbnailsRequestHasItsWords) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Whether `text` ends where a UTF-8 character does.
+bool EndsWhole(const std::string& text) {
+    std::size_t at = text.size();
+    std::size_t continuations = 0;
+    while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) {
+        --at;
+        ++continuations;
+    }
+    if (at == 0) {
+        return continuations == 0;
+    }
+    const auto lead = static_cast<unsigned char>(text[at - 1]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return continuations == length - 1;
+}
+
+// zoro_info's reasons name the file after the reason, so that a long path leaves the
+// reason whole; the cut never leaves half a character.
+TEST_F(ArgumentReasons, InfoReasonsComeBeforeTheirLongPath) {
+    const std::string folder = dir_.File("d");
+    std::filesystem::create_directories(folder);
+    // Three names of characters of three bytes each, shifted by one byte, so that the cut
+    // falls inside a character in at least two of them.
+    for (const std::string pad : {"", "a", "ab"}) {
+        std::string name = pad;
+        while (name.size() < 200) {
+            name += "\xe6\x97\xa5";
+        }
+        const std::string path = folder + "/" + name + ".bmp";
+        SCOPED_TRACE(path.size());
+        WriteBytes(path, RunLengthFile(8, 4, 2, Bytes{4, 1, 0, 0, 4, 2, 0, 1}));
+        zoro_info info = ZORO_INFO_INIT;
+        ASSERT_EQ(zoro_info_of(path.c_str(), &info, &options_), ZORO_OK);
+        ASSERT_EQ(info.contract, ZORO_UNSUPPORTED);
+        const std::string reason = info.contract_reason;
+        const std::size_t quote = reason.find(" ('");
+        EXPECT_NE(reason.find("RLE8"), std::string::npos) << reason;
+        EXPECT_LT(reason.find("RLE8"), quote) << reason;
+        EXPECT_TRUE(EndsWhole(reason)) << reason;
+        EXPECT_GE(reason.size(), sizeof info.contract_reason - 3);
+        const std::string whole = reason.substr(0, quote) + " ('" + path + "')";
+        EXPECT_EQ(whole.compare(0, reason.size(), reason), 0) << reason;
+    }
+    // The options' buffer is cut the same way: 15 bytes would end inside the first character.
+    char small[16];
+    options_.reason = small;
+    options_.reason_size = sizeof small;
+    EXPECT_EQ(zoro_crop("\xe6\x97\xa5\xe6\x97\xa5.bmp", "out.bmp", 1, 1, 0, 0, &options_),
+              ZORO_NO_SUCH_FILE);
+    EXPECT_STREQ(small, "cannot read '");
+}
+
 }  // namespace
 }  // namespace zoro
