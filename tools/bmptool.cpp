@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/tool_help.h"
 
 namespace zoro {
-
-namespace {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
@@ -18,43 +17,28 @@ const std::vector<const Command*>& Commands() {
     return commands;
 }
 
-void PrintToolHelp() {
-    std::printf(
-        "Usage: bmptool [-v] COMMAND ARGUMENTS...\n"
-        "\n"
-        "Crops, tiles, shrinks, inspects, converts and rescales Windows bitmap (BMP) files.\n"
-        "\n"
-        "Commands:\n"
-        "  crop SOURCE DESTINATION WIDTH HEIGHT LEFT TOP   cut a rectangle out of a file\n"
-        "  info FILE...                                    print the headers of files\n"
-        "  convert SOURCE DESTINATION --depth N [--grey]   store a file at another depth\n"
-        "  rescale SOURCE DESTINATION MODE VALUE           resample a file to a new size\n"
-        "  tile SOURCE OUTDIR --size W[xH]                 cut a file into tiles in one pass\n"
-        "  crop SOURCE --regions FILE                      cut many rectangles in one pass\n"
-        "  thumbnail SOURCE DESTINATION --size W[xH]       shrink a file to fit a bound\n"
-        "  pyramid SOURCE OUT                              every zoom level, tiled (DeepZoom)\n"
-        "\n"
-        "crop, crop --regions and tile take --reduce N: each output pixel the mean of N x N.\n"
-        "\n"
-        "Options:\n"
-        "  -v, --verbose  say what was done; otherwise nothing is printed on success\n"
-        "  -h, --help     show this help; 'bmptool COMMAND --help' shows a command's own\n"
-        "  --version      show the version\n"
-        "\n"
-        "Every command reads its sources as the full reading does, which takes every BMP file\n"
-        "that common programs write; '--reading contract' holds them to the module's rules.\n"
-        "\n"
-        "Exit status: 0 on success, 1 when the work could not be done (the reason is on\n"
-        "standard error), 2 when the command line is wrong.\n");
+namespace {
+
+// Each command and the options it takes, one line each, for the tests that hold the
+// manual page and the completion to the table.
+void PrintCommandTable() {
+    for (const Command* command : Commands()) {
+        std::printf("%s", std::string(command->name).c_str());
+        for (const OptionRule& option : CommandOptions(*command)) {
+            std::printf(" %s", std::string(option.name).c_str());
+        }
+        std::printf("\n");
+    }
 }
 
-// Every command takes --reading, shown after its own options.
-void PrintCommandHelp(const Command& command) {
-    const auto text = [](std::string_view part) { return std::string(part); };
-    std::printf("Usage: bmptool %s %s %s %s\n\n%s%s", text(command.name).c_str(),
-                text(command.arguments).c_str(), text(kReadingSynopsis).c_str(),
-                text(command.options).c_str(), text(command.help).c_str(),
-                text(kReadingHelp).c_str());
+// The build's ways into the command table, left out of the help: the table itself.
+bool PrintDocument(const std::string& argument) {
+    if (argument == "--commands") {
+        PrintCommandTable();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 int RunCommand(const Command& command, const std::vector<std::string>& rest, bool verbose) {
@@ -92,6 +76,8 @@ int Run(const std::vector<std::string>& arguments) {
         } else if (argument == "--version") {
             std::printf("bmptool %s\n", ZORO_VERSION);
             return kExitSuccess;
+        } else if (PrintDocument(argument)) {
+            return kExitSuccess;
         } else if (!argument.empty() && argument[0] == '-') {
             return ReportUsageError("", "unknown option " + Quoted(argument));
         } else {
@@ -100,6 +86,9 @@ int Run(const std::vector<std::string>& arguments) {
     }
     if (at == arguments.size()) {
         return ReportUsageError("", "no command given");
+    }
+    if (arguments[at] == "help") {
+        return RunHelp({arguments.begin() + static_cast<std::ptrdiff_t>(at) + 1, arguments.end()});
     }
     for (const Command* command : Commands()) {
         if (arguments[at] == command->name) {
