@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/bash_completion.h"
 #include "tools/commands.h"
+#include "tools/manual_page.h"
 #include "tools/tool_help.h"
 
 namespace zoro {
@@ -31,9 +33,14 @@ void PrintCommandTable() {
     }
 }
 
-// The build's ways into the command table, left out of the help: the table itself.
+// The build's ways into the command table, left out of the help: the manual page, the
+// completion script, and the table itself.
 bool PrintDocument(const std::string& argument) {
-    if (argument == "--commands") {
+    if (argument == "--manual") {
+        std::fputs(ManualPage().c_str(), stdout);
+    } else if (argument == "--bash-completion") {
+        std::fputs(BashCompletion().c_str(), stdout);
+    } else if (argument == "--commands") {
         PrintCommandTable();
     } else {
         return false;
