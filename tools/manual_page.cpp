@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/tool_help.h"
+#include "tools/viewer_location.h"
 
 namespace zoro {
 
@@ -168,6 +169,21 @@ std::string HelpAsRoff(std::string_view help) {
     return roff;
 }
 
+// A command's help as the page gives it. The help names the folder this bmptool found the
+// viewer in, in the build tree; the page is for every bmptool installed from the build, so
+// it says where they look.
+std::string PageHelp(const Command& command) {
+    std::string help = CommandHelp(command);
+    const std::string found = FindViewer().folder;
+    const std::size_t at = found.empty() ? std::string::npos : help.find(Quoted(found));
+    if (at != std::string::npos) {
+        help.replace(at, Quoted(found).size(),
+                     "the folder ZORO_VIEWER_DIR names, else " +
+                         Quoted(ZORO_INSTALLED_VIEWER_FOLDER) + " beside bmptool");
+    }
+    return help;
+}
+
 }  // namespace
 
 std::string ManualPage() {
@@ -188,7 +204,7 @@ std::string ManualPage() {
         ".SH OPTIONS\n" + HelpAsRoff(kToolOptions) + ".SH COMMANDS\n";
     for (const Command* command : Commands()) {
         page += ".SS " + std::string(command->name) + "\n.PP\n" +
-                Line(Marked(CommandSynopsis(*command))) + HelpAsRoff(CommandHelp(*command));
+                Line(Marked(CommandSynopsis(*command))) + HelpAsRoff(PageHelp(*command));
     }
     return page + ".SH EXIT STATUS\n" + HelpAsRoff(kExitStatus.substr(kExitStatusLabel.size())) +
            ".SH ENVIRONMENT\n"
@@ -196,7 +212,10 @@ std::string ManualPage() {
            "\\fBcrop \\-\\-reading contract\\fR loads the module by its file name as the "
            "system loads libraries: a folder named here that holds one comes before the "
            "folder of bmptool's run path. \\fB\\-\\-module\\fR \\fIPATH\\fR names the "
-           "module itself.\n";
+           "module itself.\n"
+           ".TP\n.B ZORO_VIEWER_DIR\n"
+           "a folder holding the viewer that \\fBpyramid \\-\\-viewer\\fR copies beside its "
+           "page; without it, \\fB" ZORO_INSTALLED_VIEWER_FOLDER "\\fR beside bmptool.\n";
 }
 
 }  // namespace zoro
