@@ -1,16 +1,14 @@
 // bmptool as people and scripts use it: run as a program, judged by its exit status, what
 // it prints and the files it leaves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp/header_checks.h"
@@ -18,26 +16,16 @@
 #include "image/bitmap_image.h"
 #include "support/bmp_bytes.h"
 #include "support/full_reading_files.h"
+#include "support/program_runs.h"
 #include "support/reduction_checks.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 #include "support/viewer_files.h"
 
-extern char** environ;
-
 namespace zoro {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-    const Bytes bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using Outcome = ProgramOutcome;
 
 class BmptoolTest : public ::testing::Test {
   protected:
@@ -49,38 +37,10 @@ class BmptoolTest : public ::testing::Test {
         return RunProgram(all, input);
     }
 
-    // Runs the program `argv[0]` names (a full path) with the rest as its arguments, and
+    // Runs the program `all[0]` names (a full path) with the rest as its arguments, and
     // the file `input`, if named, as its standard input.
     Outcome RunProgram(std::vector<std::string> all, const std::string& input = "") {
-        const std::string out = dir_.File("stdout.txt");
-        const std::string err = dir_.File("stderr.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        if (!input.empty()) {
-            posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-        }
-        std::vector<char*> argv;
-        for (std::string& argument : all) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        Outcome outcome;
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-            waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-            outcome.status = WEXITSTATUS(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.out = ReadText(out);
-        outcome.err = ReadText(err);
-        std::filesystem::remove(out);
-        std::filesystem::remove(err);
-        return outcome;
+        return zoro::RunProgram(std::move(all), dir_.Path().string(), input);
     }
 
     // A failure: the given status and one line on standard error that says `reason`.
