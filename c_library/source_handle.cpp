@@ -49,17 +49,17 @@ zoro_status StatusOf(const zoro_source& source, zoro_status sourceStatus,
                      std::string& reason) {
     switch (outcome.status) {
         case RegionStatus::kDone:
-            if (sourceStatus == ZORO_CUT_SHORT) {
-                reason = sourceReason;
-                return ZORO_CUT_SHORT;
+            // Only a request that took rows the file does not hold is cut short: one
+            // wholly inside the rows it holds is whole, however short the file.
+            if (!outcome.cut) {
+                return ZORO_OK;
             }
-            if (outcome.cut) {
-                reason = Quoted(source.path) +
-                         " ends before rows the rectangle takes; they are what "
-                         "the reading gives missing bytes";
-                return ZORO_CUT_SHORT;
-            }
-            return ZORO_OK;
+            reason = sourceStatus == ZORO_CUT_SHORT
+                         ? sourceReason
+                         : Quoted(source.path) +
+                               " ends before rows the rectangle takes; they are what the "
+                               "reading gives missing bytes";
+            return ZORO_CUT_SHORT;
         case RegionStatus::kSourceCut:
             reason = Quoted(source.path) + " ends before rows the rectangle needs";
             return ZORO_SOURCE_CUT;

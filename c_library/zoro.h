@@ -69,10 +69,11 @@ extern "C" {
 
 typedef enum zoro_status {
     /* Warnings: the work was done. */
-    ZORO_CUT_SHORT = 1, /* the source ends before its pixel data does (run-length data:
-                           before rows the rectangle takes, which decoding shows); missing
-                           rows are what the reading gives them (white, or entry 0 of the
-                           colour table for run-length data) */
+    ZORO_CUT_SHORT = 1, /* the source ends before rows the request takes; they are what
+                           the reading gives missing rows (white, or entry 0 of the colour
+                           table for run-length data). A request wholly inside the rows the
+                           file holds is ZORO_OK. zoro_open and zoro_info_of say it of the
+                           file itself */
     ZORO_OK = 0,
     /* Failures. */
     ZORO_INVALID_ARGUMENT = -1, /* a null or empty path, a size below 1 x 1 or above the

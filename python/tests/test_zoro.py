@@ -300,6 +300,11 @@ class TestCutShort:
         assert caught.value.status == zoro.Status.SOURCE_CUT
         assert sorted(p.name for p in tmp_path.iterdir()) == ["cut.bmp"]
 
+    def test_a_box_in_the_rows_held_is_whole(self, cut, recwarn):
+        region = zoro.read_region(cut, (0, 2, WIDTH, HEIGHT))
+        numpy.testing.assert_array_equal(region, picture()[2:])
+        assert not [w for w in recwarn if issubclass(w.category, zoro.CutShortWarning)]
+
     def test_rows_present_are_read_and_missing_ones_white(self, cut):
         with pytest.warns(zoro.CutShortWarning):
             region = zoro.read_region(cut, (0, 0, WIDTH, HEIGHT))

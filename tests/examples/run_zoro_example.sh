@@ -81,6 +81,8 @@ fi
 box="2 1 1 1"
 line="2x1, top-left 30 21 11"
 outside_box="2 2 -1 -1"
+# On the file cut short, the rectangle of 2 x 2 at (1, 0) takes its missing top row.
+cut_box="2 2 1 0"
 outside_line="2x2, top-left 0 0 0"
 
 case $language in
@@ -111,6 +113,7 @@ python)
     line="shape (1, 2, 3)
 top-left [30, 21, 11]"
     outside_box="-1 -1 1 1"
+    cut_box="1 0 3 2"
     outside_line="shape (2, 2, 3)
 top-left [0, 0, 0]"
     names="$names $other"
@@ -141,9 +144,12 @@ done
 # shellcheck disable=SC2086
 expect 0 "" region source.bmp $outside_box
 printed "$outside_box" "$outside_line"
+# A rectangle in the rows a cut file holds is whole; one that takes a missing row warns.
 # shellcheck disable=SC2086
-expect 0 warning region cut.bmp $box
+expect 0 "" region cut.bmp $box
 printed cut.bmp "$line"
+# shellcheck disable=SC2086
+expect 0 warning region cut.bmp $cut_box
 # shellcheck disable=SC2086
 expect 1 "no such file" region missing.bmp $box
 # shellcheck disable=SC2086
@@ -162,8 +168,9 @@ if [ "$language" = c ]; then
         cmp "out-$name" expected.bmp
         echo "c: $name cropped as expected"
     done
-    expect 0 warning ./zoro_crop cut.bmp out-cut.bmp 2 1 1 1
+    expect 0 "" ./zoro_crop cut.bmp out-cut.bmp 2 1 1 1
     cmp out-cut.bmp expected.bmp
+    expect 0 warning ./zoro_crop cut.bmp out-cut-top.bmp 2 2 1 0
     # A refused crop writes nothing.
     expect 1 "no such file" ./zoro_crop missing.bmp refused.bmp 2 1 1 1
     expect 1 "not a BMP file" ./zoro_crop not-bmp.bmp refused.bmp 2 1 1 1
