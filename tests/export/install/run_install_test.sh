@@ -65,8 +65,10 @@ echo "C++ consumer, through find_package"
 $emulator ./cxx/cxx_consumer
 
 echo "The installed bmptool finds the installed module through its run path"
-readelf -d "$prefix/bin/bmptool" | grep -F 'ath: [$ORIGIN/../lib]' || {
-    echo "the installed bmptool's run path is not \$ORIGIN/../lib"
+# Its own folder, where the build tree keeps the module, then the prefix's library folder;
+# never an empty entry, which the loader would take for the current folder.
+readelf -d "$prefix/bin/bmptool" | grep -F 'ath: [$ORIGIN:$ORIGIN/../lib]' || {
+    echo "the installed bmptool's run path is not \$ORIGIN:\$ORIGIN/../lib"
     exit 1
 }
 $emulator "$prefix/bin/bmptool" crop c-in.bmp tool-out.bmp 1 1 1 0
