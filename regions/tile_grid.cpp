@@ -1,7 +1,6 @@
 #include "regions/tile_grid.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace zoro {
 
@@ -26,34 +25,25 @@ std::vector<std::int32_t> TileStarts(std::int32_t extent, std::int32_t size, std
     }
 }
 
-std::string TileName(std::string pattern, std::int64_t row, std::int64_t column, std::int32_t left,
-                     std::int32_t top) {
-    const std::pair<const char*, std::int64_t> fields[] = {
-        {"{row}", row}, {"{column}", column}, {"{left}", left}, {"{top}", top}};
-    for (const auto& [key, value] : fields) {
-        for (std::size_t at; (at = pattern.find(key)) != std::string::npos;) {
-            pattern.replace(at, std::string(key).size(), std::to_string(value));
-        }
-    }
-    return pattern;
-}
-
-bool NamesDistinct(const std::vector<TilePlace>& tiles) {
+// The first name two tiles share, in order; empty when every name is its own.
+std::string RepeatedName(const std::vector<TilePlace>& tiles) {
     std::vector<std::string> names;
     names.reserve(tiles.size());
     for (const TilePlace& tile : tiles) {
         names.push_back(tile.name);
     }
     std::sort(names.begin(), names.end());
-    return std::adjacent_find(names.begin(), names.end()) == names.end();
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    return twice == names.end() ? std::string() : *twice;
 }
 
 }  // namespace
 
 GridProblem LayTiles(std::int32_t pictureWidth, std::int32_t pictureHeight, std::int32_t width,
-                     std::int32_t height, std::int32_t overlap, const std::string& pattern,
-                     std::vector<TilePlace>& tiles) {
+                     std::int32_t height, std::int32_t overlap, const TileNamePattern& pattern,
+                     std::vector<TilePlace>& tiles, std::string& repeated) {
     tiles.clear();
+    repeated.clear();
     // Counted before anything is listed, so that a hostile grid costs nothing.
     if (TileCount(pictureWidth, width, width - overlap) *
             TileCount(pictureHeight, height, height - overlap) >
@@ -66,11 +56,12 @@ GridProblem LayTiles(std::int32_t pictureWidth, std::int32_t pictureHeight, std:
         for (std::size_t column = 0; column < columns.size(); ++column) {
             tiles.push_back(
                 {columns[column], rows[row],
-                 TileName(pattern, static_cast<std::int64_t>(row),
-                          static_cast<std::int64_t>(column), columns[column], rows[row])});
+                 pattern.Name(static_cast<std::int64_t>(row), static_cast<std::int64_t>(column),
+                              columns[column], rows[row])});
         }
     }
-    if (!NamesDistinct(tiles)) {
+    repeated = RepeatedName(tiles);
+    if (!repeated.empty()) {
         tiles.clear();
         return GridProblem::kSameNames;
     }

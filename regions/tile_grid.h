@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "regions/tile_names.h"
+
 namespace zoro {
 
 // The most tiles a grid may have: each is a file, and each is held as a request until the
@@ -28,10 +30,10 @@ enum class GridProblem {
 
 // Tiles of `width` x `height`, neighbours sharing `overlap` columns and rows, from the
 // top-left corner of a picture of `pictureWidth` x `pictureHeight` until they reach its
-// edges, left to right and top to bottom; each named by `pattern` with {row}, {column},
-// {left} and {top} replaced. Nothing is laid out when there is a problem.
+// edges, left to right and top to bottom; each named by `pattern`. Nothing is laid out
+// when there is a problem; `repeated` is then the name two tiles would share.
 GridProblem LayTiles(std::int32_t pictureWidth, std::int32_t pictureHeight, std::int32_t width,
-                     std::int32_t height, std::int32_t overlap, const std::string& pattern,
-                     std::vector<TilePlace>& tiles);
+                     std::int32_t height, std::int32_t overlap, const TileNamePattern& pattern,
+                     std::vector<TilePlace>& tiles, std::string& repeated);
 
 }  // namespace zoro

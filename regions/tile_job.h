@@ -27,8 +27,9 @@ enum class TilingProblem {
     kShape,      // tiles below 1 x 1, an overlap not below their sides, a reduction below 1,
                  // or tiles that at full size pass the largest rectangle
     kTooMany,    // the grid has more than kMaxTiles
+    kName,       // the pattern has a placeholder it does not know, or leaves the folder
     kSameNames,  // the pattern gives two tiles one name
-    kNoFolder,   // the folder cannot be made
+    kNoFolder,   // the folder, or a subfolder the pattern names, cannot be made
 };
 
 struct TileJob {
@@ -39,8 +40,9 @@ struct TileJob {
 };
 
 // The tiles of a picture of `width` x `height` as requests, each a file in `folder` (UTF-8
-// on Windows), which is made when there is no problem with the grid. Nothing is laid out
-// when there is a problem.
+// on Windows), which is made when there is no problem with the grid, with the subfolders
+// the names ask for. A tile cut at the picture's edge is asked for at the size it is cut to.
+// Nothing is laid out when there is a problem.
 TileJob LayTileJob(std::int32_t width, std::int32_t height, const Tiling& tiling,
                    const std::string& folder);
 
