@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -103,30 +104,56 @@ bool SeekTo(Handle handle, std::uint64_t position) {
 
 namespace {
 
+// The path a symbolic link at `path` points to, relative ones taken from its folder; false
+// when `path` is not a link that can be read.
+bool NextLink(const std::string& path, std::string& next) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return false;
+    }
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), &link[0], link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+        return false;
+    }
+    link.resize(static_cast<std::size_t>(length));
+    if (!link.empty() && link[0] == '/') {
+        next = link;
+    } else {
+        std::size_t slash = path.rfind('/');
+        next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+    return true;
+}
+
 // The file a destination names: a symbolic link is followed to the file it points to, so
 // that replacing the file keeps the link.
 std::string ResolveLinks(const char* path) {
     std::string resolved = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info;
-        if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return resolved;
-        }
-        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        ssize_t length = ::readlink(resolved.c_str(), &link[0], link.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
-            return resolved;
-        }
-        link.resize(static_cast<std::size_t>(length));
-        if (!link.empty() && link[0] == '/') {
-            resolved = link;
-        } else {
-            std::size_t slash = resolved.rfind('/');
-            resolved =
-                (slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1)) + link;
-        }
+    for (int depth = 0; depth < 40 && NextLink(resolved, resolved); ++depth) {
     }
     return resolved;
+}
+
+// The descriptor of this process that `path` names through /dev/fd or /proc/self/fd (as
+// /dev/stdout does), or -1. Such a name stands for what the descriptor has open, which may
+// be a pipe that has no path, or a file that a shell opened to append to.
+int DescriptorNamed(const char* path) {
+    std::string at = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+            const std::size_t length = std::strlen(folder);
+            const bool digits = at.size() > length && at.size() - length < 10 &&
+                                at.find_first_not_of("0123456789", length) == std::string::npos;
+            if (at.compare(0, length, folder) == 0 && digits) {
+                return std::atoi(at.c_str() + length);
+            }
+        }
+        if (!NextLink(at, at)) {
+            return -1;
+        }
+    }
+    return -1;
 }
 
 // The temporary sits beside the destination and is named after it. A destination name
@@ -279,6 +306,17 @@ bool LinkTo(Handle handle, const std::string& name) {
 
 WriteTarget OpenForWriting(const char* path, bool probe) {
     WriteTarget target;
+    const int descriptor = DescriptorNamed(path);
+    if (descriptor >= 0) {
+        // Written where the descriptor stands, as the shell's redirection meant.
+        target.destination = path;
+        target.handle =
+            StepRefused(FileStep::kOpen) ? kNoHandle : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (target.handle == kNoHandle) {
+            Fail(target, FileStep::kOpen);
+        }
+        return target;
+    }
     target.destination = ResolveLinks(path);
     struct stat info;
     if (::stat(target.destination.c_str(), &info) != 0) {
