@@ -101,7 +101,7 @@ bool CutRegions(JudgedSource& source, const RegionRequest* requests, RegionOutco
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        plans.emplace_back(requests[i], outcomes[i], options.failOnCut);
+        plans.emplace_back(requests[i], outcomes[i], options.failOnCut, options.zerosToFiles);
     }
     ApplyLimits(plans, options);
     // A single request is the crop's: its file waits for the source to be let go.

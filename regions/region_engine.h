@@ -34,6 +34,9 @@ struct RegionOptions {
     // A request that needs a row the source holds cut short fails (kSourceCut), its file
     // untouched, instead of taking what the reading gives.
     bool failOnCut = false;
+    // A file may take the zeros rule, black where the rectangle passes the picture's edge;
+    // otherwise it is for memory only, as the C library's interface has it.
+    bool zerosToFiles = false;
     // Whether the source's rows are read on a second thread while the requests take the
     // rows before.
     ReadAhead readAhead = ReadAhead::kWhenLarge;

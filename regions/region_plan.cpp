@@ -34,8 +34,8 @@ std::int64_t OutputSide(const RegionRequest& r, bool across) {
     return cells >= 1 && cells <= side ? cells : 0;
 }
 
-RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome,
-                       bool failOnCut) noexcept
+RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome, bool failOnCut,
+                       bool zerosToFiles) noexcept
     : request_(&request), outcome_(&outcome), failOnCut_(failOnCut) {
     const RegionRequest& r = request;
     const std::int64_t width = OutputSide(r, true);
@@ -47,7 +47,7 @@ RegionPlan::RegionPlan(const RegionRequest& request, RegionOutcome& outcome,
     const bool room =
         !memory || (r.pixels != nullptr && sized && r.stride >= BytesPerPixel(r.layout) * width &&
                     r.stride <= std::int64_t{PTRDIFF_MAX} / height);
-    if (!sized || !room || (!memory && r.edges == EdgeRule::kZeros)) {
+    if (!sized || !room || (!memory && r.edges == EdgeRule::kZeros && !zerosToFiles)) {
         outcome.status = RegionStatus::kInvalid;
     }
 }
@@ -98,15 +98,16 @@ void RegionPlan::Place(const BitmapFormat& format, BlockShelf* shelf) noexcept {
     lastX_ = Clamp(std::int64_t{originX_} + width_ - 1, format.width);
     firstY_ = Clamp(originY_, format.height);
     lastY_ = Clamp(std::int64_t{originY_} + height_ - 1, format.height);
-    if (r.edges == EdgeRule::kZeros) {
+    if (r.edges == EdgeRule::kZeros && !ToFile()) {
         for (std::int32_t j = 0; j < outHeight_; ++j) {
             std::memset(r.pixels + j * r.stride, 0,
                         static_cast<std::size_t>(BytesPerPixel(r.layout) * outWidth_));
         }
-        // Nothing of it inside the picture: nothing to read.
-        if (right <= 0 || bottom <= 0 || r.left >= format.width || r.top >= format.height) {
-            lastY_ = -1;
-        }
+    }
+    // Nothing of it inside the picture: nothing to read. A file of it is made at the end.
+    if (r.edges == EdgeRule::kZeros &&
+        (right <= 0 || bottom <= 0 || r.left >= format.width || r.top >= format.height)) {
+        lastY_ = -1;
     }
     next_ = lastY_ < 0 ? -1 : height_ - 1;
 }
@@ -167,12 +168,28 @@ void RegionPlan::TakeRow(const PassRow& row) noexcept {
         }
         if (from == row.y) {
             MakeRow(row.pixels, row.firstX, row.stored);
-        } else if (box_) {
-            CellRowDone();  // zeros: nothing to add
+        } else {
+            OutsideRow();
         }
         if (outcome_->status != RegionStatus::kPending) {
             return;
         }
+    }
+}
+
+// Rectangle row next_, wholly outside the picture under the zeros rule.
+void RegionPlan::OutsideRow() noexcept {
+    if (box_) {
+        CellRowDone();  // nothing to add
+        return;
+    }
+    if (!ToFile() || (!writer_ && !Start())) {
+        return;  // memory was zeroed when the request was placed
+    }
+    std::uint8_t* out = FileRow();
+    if (out != nullptr) {
+        std::memset(out, 0, static_cast<std::size_t>(StoredRowBytes(outWidth_, FileDepth())));
+        RowWritten();
     }
 }
 
@@ -253,6 +270,9 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
     if (bytes != nullptr && ToFile()) {
         std::uint8_t* out = FileRow();
         if (out != nullptr) {
+            if (r.edges == EdgeRule::kZeros) {
+                std::memset(out, 0, static_cast<std::size_t>(3 * std::int64_t{width_}));
+            }
             PackStoredRow(bytes, spanX, PixelLayout::kBgr, out);
             RowWritten();
         }
@@ -275,10 +295,10 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
         }
         Pixel* made = row_.get();
         std::copy(row, row + std::max(inEnd - inFirst, 0), made + inFirst);
-        if (r.edges == EdgeRule::kRepeat) {
-            std::fill(made, made + inFirst, span[firstX_ - spanX]);
-            std::fill(made + std::max(inEnd, inFirst), made + width_, span[lastX_ - spanX]);
-        }
+        const bool repeat = r.edges == EdgeRule::kRepeat;
+        std::fill(made, made + inFirst, repeat ? span[firstX_ - spanX] : Pixel{});
+        std::fill(made + std::max(inEnd, inFirst), made + width_,
+                  repeat ? span[lastX_ - spanX] : Pixel{});
         row = made;
     }
     if (!ToFile()) {
@@ -425,6 +445,15 @@ void RegionPlan::Finish(bool cancelled) noexcept {
         return;
     }
     if (next_ < 0 && !cancelled) {
+        // A file wholly outside the picture is all zeros, and was never started.
+        if (ToFile() && !writer_) {
+            for (next_ = height_ - 1; next_ >= 0 && Pending(); --next_) {
+                OutsideRow();
+            }
+        }
+        if (!Pending()) {
+            return;
+        }
         if (ToFile()) {
             Close();
         } else {

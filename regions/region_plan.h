@@ -21,8 +21,9 @@ namespace zoro {
 class RegionPlan final : public RowConsumer {
   public:
     // With `failOnCut`, a row cut short in the source fails the request instead of being
-    // taken as the reading gives it.
-    RegionPlan(const RegionRequest& request, RegionOutcome& outcome, bool failOnCut) noexcept;
+    // taken as the reading gives it; with `zerosToFiles`, a file may take the zeros rule.
+    RegionPlan(const RegionRequest& request, RegionOutcome& outcome, bool failOnCut,
+               bool zerosToFiles) noexcept;
 
     RegionOutcome& Outcome() { return *outcome_; }
     bool ToFile() const { return request_->path != nullptr; }
@@ -65,6 +66,8 @@ class RegionPlan final : public RowConsumer {
     void MakeRow(const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes) noexcept;
     void ReduceRow(const Pixel* span, std::int32_t spanX, const std::uint8_t* bytes) noexcept;
     void CellRowDone() noexcept;
+    void OutsideRow() noexcept;
+    bool Pending() const { return outcome_->status == RegionStatus::kPending; }
     void PutRow(const Pixel* row, std::int32_t j) noexcept;
     bool PlaceOutput() noexcept;
     std::int32_t FileDepth() const;

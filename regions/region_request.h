@@ -12,7 +12,7 @@ namespace zoro {
 // Positions of a rectangle outside the picture.
 enum class EdgeRule {
     kRepeat,  // the nearest edge pixel, as BMPCrop gives them
-    kZeros,   // memory only: zero bytes, as Pillow's crop gives them
+    kZeros,   // zero bytes, as Pillow's crop gives them; to a file only where the options allow
     kCut,     // left out: the rectangle is cut at the picture's edge
 };
 
