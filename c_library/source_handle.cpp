@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "c_library/argument_checks.h"
@@ -369,6 +370,27 @@ zoro_status ReadRegionOn(zoro_source& source, const zoro_request* request, std::
     return status;
 }
 
+namespace {
+
+// Two file requests with one destination, which one pass would write twice, the second
+// over the first: their indexes, from 1, in a reason; empty when every file has its own.
+std::string SameDestinations(const std::vector<zoro_request>& requests) {
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].path == nullptr) {
+            continue;
+        }
+        const auto [at, added] = seen.emplace(requests[i].path, i);
+        if (!added) {
+            return "requests " + std::to_string(at->second + 1) + " and " + std::to_string(i + 1) +
+                   " both write " + Quoted(requests[i].path);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::size_t count,
                        zoro_status* statuses, const zoro_options& options) {
     // The array's step is the size its first request gives; every one must give the same.
@@ -385,6 +407,10 @@ zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::s
     }
     if (!why.empty()) {
         return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT, why);
+    }
+    const std::string same = SameDestinations(whole);
+    if (!same.empty()) {
+        return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT, same);
     }
     // A refused request goes to the engine as 0 x 0, which it refuses too, so that the
     // others are served in their places.
