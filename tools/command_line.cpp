@@ -103,4 +103,22 @@ int ReportFailure(std::string_view command, const std::string& message) {
     return kExitFailure;
 }
 
+namespace {
+
+bool standardOutputTaken = false;
+
+}  // namespace
+
+std::FILE* SayingStream() {
+    return standardOutputTaken ? stderr : stdout;
+}
+
+void TakeStandardOutput() {
+    standardOutputTaken = true;
+}
+
+void ReportWarning(std::string_view command, const std::string& message) {
+    std::fprintf(stderr, "%s: warning: %s\n", ProgramName(command).c_str(), message.c_str());
+}
+
 }  // namespace zoro

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
@@ -47,5 +48,13 @@ bool ParseWholeNumber(const std::string& text, std::int32_t& value);
 // One line on standard error, "bmptool COMMAND: MESSAGE"; each returns its exit status.
 int ReportUsageError(std::string_view command, const std::string& message);
 int ReportFailure(std::string_view command, const std::string& message);
+
+// Where -v says what was done: standard output, or standard error once the command has
+// taken standard output for the file it writes.
+std::FILE* SayingStream();
+void TakeStandardOutput();
+
+// "bmptool COMMAND: warning: MESSAGE" on standard error, for what was done but may surprise.
+void ReportWarning(std::string_view command, const std::string& message);
 
 }  // namespace zoro

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/cut_sources.h"
 #include "tools/destination_checks.h"
 #include "tools/source_checks.h"
 
@@ -53,45 +54,52 @@ bool ParseSize(const std::string& text, std::int32_t& width, std::int32_t& heigh
                                    : ParseWholeNumber(text.substr(x + 1), height) && height >= 1);
 }
 
-void SayHowTheSourceWasRead(const std::string& path, const SourceHeaders& source, Reading reading) {
-    for (const std::string& note :
-         {ShortSourceNote(path, source, reading), ReadingsDifferNote(source)}) {
-        if (!note.empty()) {
-            std::printf("%s\n", note.c_str());
-        }
+void SayHowTheSourceWasRead(const SourceHeaders& source) {
+    const std::string note = ReadingsDifferNote(source);
+    if (!note.empty()) {
+        std::fprintf(SayingStream(), "%s\n", note.c_str());
     }
 }
 
-bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image, bool verbose,
+std::string BitsPerPixel(std::int32_t depth) {
+    return std::to_string(depth) + (depth == 1 ? " bit per pixel" : " bits per pixel");
+}
+
+bool LoadSource(std::string_view command, const ParsedArguments& arguments, BitmapImage& image,
                 Reading reading) {
+    const std::string& path = arguments.positionals[0];
     const SourceHeaders source = ReadSourceHeaders(path);
     std::string reason = ReasonNotLoaded(path, source, reading);
+    if (reason.empty() && !AcceptCutSource(command, arguments, path, source, reading)) {
+        return false;
+    }
     if (reason.empty() && !image.LoadFromFile(path.c_str(), reading)) {
         reason = "cannot read " + Quoted(path);
     }
     if (!reason.empty()) {
-        ReportFailure(command, reason);
+        ReportFailure(command, reason + "; nothing was written");
         return false;
     }
-    if (verbose) {
-        SayHowTheSourceWasRead(path, source, reading);
+    if (arguments.verbose) {
+        SayHowTheSourceWasRead(source);
     }
     return true;
 }
 
-int StoreDestination(std::string_view command, BitmapImage& image, const std::string& path,
+int StoreDestination(std::string_view command, BitmapImage& image, const std::string& argument,
                      bool verbose) {
+    const std::string path = DestinationPath(argument);
     WriteError error;
     if (!image.SaveToFile(path.c_str(), error)) {
-        return ReportFailure(command, ReasonNotWritten(path, error));
+        return ReportFailure(command, ReasonNotWritten(path, error) + "; nothing was written");
     }
     const std::string wrong = ReasonWrongOutput(path, image.Width(), image.Height(), image.Depth());
     if (!wrong.empty()) {
         return ReportFailure(command, wrong);
     }
     if (verbose) {
-        std::printf("wrote %s: %d x %d pixels at %d bits per pixel\n", Quoted(path).c_str(),
-                    image.Width(), image.Height(), image.Depth());
+        std::fprintf(SayingStream(), "wrote %s: %d x %d pixels at %s\n", Quoted(path).c_str(),
+                     image.Width(), image.Height(), BitsPerPixel(image.Depth()).c_str());
     }
     return kExitSuccess;
 }

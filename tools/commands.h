@@ -66,19 +66,21 @@ bool ReduceArgument(std::string_view command, const ParsedArguments& arguments,
 // "W" or "WxH", each a whole number above 0; one number is both.
 bool ParseSize(const std::string& text, std::int32_t& width, std::int32_t& height);
 
-// For -v: how a file that ends before its pixel data does was read, and where the two
-// readings give other colours.
-void SayHowTheSourceWasRead(const std::string& path, const SourceHeaders& source, Reading reading);
+// For -v: where the two readings give other colours.
+void SayHowTheSourceWasRead(const SourceHeaders& source);
 
-// Loads `path` into `image` by `reading`; on failure reports why and returns false. When
-// `verbose`, says how a file that ends before its pixel data does was read, and where the
-// two readings give other colours.
-bool LoadSource(std::string_view command, const std::string& path, BitmapImage& image, bool verbose,
+// "24 bits per pixel", "1 bit per pixel".
+std::string BitsPerPixel(std::int32_t depth);
+
+// Loads SOURCE, the first argument, into `image` by `reading`; on failure reports why and
+// returns false. Warns of a SOURCE that ends before its pixel data does, or refuses it with
+// --fail-on-cut; with -v says where the two readings give other colours.
+bool LoadSource(std::string_view command, const ParsedArguments& arguments, BitmapImage& image,
                 Reading reading);
 
-// Stores `image` at `path` and makes sure it arrived; returns the exit status, having
-// reported a failure or, when `verbose`, what was written.
-int StoreDestination(std::string_view command, BitmapImage& image, const std::string& path,
+// Stores `image` at `argument` ("-": standard output) and makes sure it arrived; returns the
+// exit status, having reported a failure or, when `verbose`, what was written.
+int StoreDestination(std::string_view command, BitmapImage& image, const std::string& argument,
                      bool verbose);
 
 }  // namespace zoro

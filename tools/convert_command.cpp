@@ -2,6 +2,7 @@
 
 #include "image/palette.h"
 #include "tools/commands.h"
+#include "tools/cut_sources.h"
 
 namespace zoro {
 
@@ -28,7 +29,7 @@ int RunConvert(const ParsedArguments& arguments) {
         return kExitUsage;
     }
     BitmapImage image;
-    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose, reading)) {
+    if (!LoadSource(kName, arguments, image, reading)) {
         return kExitFailure;
     }
     // Setting the depth rebuilds the colour table; at the same depth the file's own stays.
@@ -47,15 +48,15 @@ const Command& ConvertCommand() {
     static const Command command{
         kName,
         "SOURCE DESTINATION",
-        "--depth N [--grey] [-v]",
+        "--depth N [--grey] [--fail-on-cut] [-v]",
         "Loads SOURCE and stores it at DESTINATION with N bits per pixel: 1, 4, 8, 16, 24 or\n"
         "32. At 1, 4 and 8 bits each pixel takes the nearest colour of the standard colour\n"
         "table; when N is the depth SOURCE already has, its own colour table is kept.\n"
         "\n"
         "  --depth N      bits per pixel of DESTINATION\n"
-        "  --grey         use an even grey ramp as the colour table (N of 1, 4 or 8)\n"
-        "  -v, --verbose  say what was written\n",
-        {{"--depth", true}, {"--grey", false}},
+        "  --grey         use an even grey ramp as the colour table (N of 1, 4 or 8)\n" +
+            std::string(kFailOnCutHelp) + "  -v, --verbose  say what was written\n",
+        {{"--depth", true}, {"--grey", false}, kFailOnCutOption},
         2,
         2,
         RunConvert};

@@ -2,10 +2,11 @@
 #include <string>
 
 #include "image/bitmap_image.h"
-#include "regions/crop_bitmap.h"
 #include "tools/commands.h"
+#include "tools/cut_sources.h"
 #include "tools/destination_checks.h"
 #include "tools/module_loader.h"
+#include "tools/region_list.h"
 #include "tools/region_runs.h"
 #include "tools/source_checks.h"
 #include "tools/utf16.h"
@@ -15,18 +16,6 @@ namespace zoro {
 namespace {
 
 constexpr std::string_view kName = "crop";
-
-// Reads the source's headers; on a source the crop would only turn into a white
-// rectangle, reports why and returns false.
-bool CheckSource(const std::string& path, SourceHeaders& source, Reading reading) {
-    source = ReadSourceHeaders(path);
-    // The crop does not hold its source, so the pixel limit is not the source's.
-    const std::string reason = ReasonSourceRefused(path, source, reading);
-    if (!reason.empty()) {
-        ReportFailure(kName, reason + "; nothing was written");
-    }
-    return reason.empty();
-}
 
 int ReportNothingWritten(const std::string& destination, std::int32_t width, std::int32_t height,
                          std::int32_t outputWidth, std::int32_t outputHeight) {
@@ -39,60 +28,91 @@ int ReportNothingWritten(const std::string& destination, std::int32_t width, std
     // The module reports nothing; a write of the output's size, made as the module's writer
     // makes it and then let go, meets the same refusal.
     const auto bytes = static_cast<std::uint64_t>(LeastFileBytes(outputWidth, outputHeight, 24));
-    return ReportFailure(kName,
-                         ReasonNotWritten(destination, TryWriting(destination.c_str(), bytes)));
-}
-
-void SayWhatWasWritten(const std::string& source, const SourceHeaders& headers, Reading reading,
-                       const std::string& destination, std::int32_t outputWidth,
-                       std::int32_t outputHeight, bool empty) {
-    SayHowTheSourceWasRead(source, headers, reading);
-    std::printf("wrote %s: %d x %d pixels at 24 bits per pixel%s\n", Quoted(destination).c_str(),
-                outputWidth, outputHeight,
-                empty ? "; WIDTH or HEIGHT is below 1, so it holds one white pixel" : "");
-}
-
-// The library's crop in the module's shape, so that both are called alike.
-std::int32_t CropByFullReading(const BMPCropChar* source, const BMPCropChar* destination,
-                               std::int32_t width, std::int32_t height, std::int32_t left,
-                               std::int32_t top) {
-    CropBitmapFile(source, destination, width, height, left, top, Reading::kFull);
-    return 0;
+    const WriteError error = TryWriting(destination.c_str(), bytes);
+    // A device keeps no times to show that it was written; what takes the trial write took
+    // the crop.
+    if (error.number == 0 && StampOf(destination).exists && !StampOf(destination).regular) {
+        return kExitSuccess;
+    }
+    return ReportFailure(kName, ReasonNotWritten(destination, error));
 }
 
 // The rectangles of `jobs` in one pass, each reduced by `factor`.
 int ServeJobs(const ParsedArguments& arguments, Reading reading, std::vector<RegionJob>& jobs,
-              std::int32_t factor) {
-    const std::string& source = arguments.positionals[0];
+              std::int32_t factor, EdgeRule edges) {
     for (RegionJob& job : jobs) {
         job.request.reduction.factor = factor;
         job.request.fileAlpha = arguments.Has(kAlphaOption.name);
+        job.request.edges = edges;
+        job.destination = DestinationPath(job.destination);
     }
     SourceHeaders headers;
-    if (!CheckSource(source, headers, reading)) {
+    RegionRun run;
+    if (!PrepareRegionRun(kName, arguments, reading, headers, run)) {
         return kExitFailure;
     }
-    // A rectangle below 1 x 1 gives what the crop gives it, one white pixel, and needs no
-    // source.
-    std::vector<RegionJob> real;
-    for (const RegionJob& job : jobs) {
-        if (job.request.width >= 1 && job.request.height >= 1) {
-            real.push_back(job);
-        } else {
-            CropBitmapFile(nullptr, Utf16FromArgument(job.destination).c_str(), 0, 0, 0, 0);
-        }
+    if (arguments.verbose) {
+        SayHowTheSourceWasRead(headers);
     }
-    return ServeRegions(kName, source, real, reading, arguments.Has("--quiet"), arguments.verbose);
+    return ServeRegions(kName, arguments.positionals[0], jobs, run);
 }
 
 // crop SOURCE --regions FILE: every line's rectangle in one pass.
-int RunCropRegions(const ParsedArguments& arguments, Reading reading, std::int32_t factor) {
+int RunCropRegions(const ParsedArguments& arguments, Reading reading, std::int32_t factor,
+                   EdgeRule edges) {
     std::vector<RegionJob> jobs;
     std::string error;
-    if (!ReadRegionList(arguments.Value("--regions"), jobs, error)) {
-        return ReportUsageError(kName, error);
+    const int status = ReadRegionList(arguments.Value("--regions"), jobs, error);
+    if (status != kExitSuccess) {
+        return status == kExitUsage ? ReportUsageError(kName, error) : ReportFailure(kName, error);
     }
-    return ServeJobs(arguments, reading, jobs, factor);
+    return ServeJobs(arguments, reading, jobs, factor, edges);
+}
+
+// crop --module, or --reading contract: the crop the module makes, loaded as a host loads
+// it, judged by the file it leaves.
+int CropByModule(const ParsedArguments& arguments, const std::string& destination,
+                 const std::int32_t (&rectangle)[4]) {
+    std::string error;
+    const bool module = arguments.Has("--module");
+    const CropFunction crop = LoadCropFunction(module ? arguments.Value("--module") : "", error);
+    if (crop == nullptr) {
+        return ReportFailure(kName, error);
+    }
+    const std::string& source = arguments.positionals[0];
+    const SourceHeaders headers = ReadSourceHeaders(source);
+    const std::string reason = ReasonSourceRefused(source, headers, Reading::kContract);
+    if (!reason.empty()) {
+        return ReportFailure(kName, reason + "; nothing was written");
+    }
+    if (!AcceptCutSource(kName, arguments, source, headers, Reading::kContract)) {
+        return kExitFailure;
+    }
+    const auto [width, height, left, top] = rectangle;
+    const FileStamp before = StampOf(destination);
+    crop(Utf16FromArgument(source).c_str(), Utf16FromArgument(destination).c_str(), width, height,
+         left, top);
+    const bool empty = width < 1 || height < 1;
+    const std::int32_t outputWidth = empty ? 1 : width;
+    const std::int32_t outputHeight = empty ? 1 : height;
+    if (!WrittenSince(before, destination)) {
+        return ReportNothingWritten(destination, width, height, outputWidth, outputHeight);
+    }
+    const std::string wrong = ReasonWrongOutput(destination, outputWidth, outputHeight, 24);
+    if (!wrong.empty()) {
+        return ReportFailure(kName, wrong);
+    }
+    if (empty) {
+        ReportWarning(kName,
+                      Quoted(destination) +
+                          ": a WIDTH or HEIGHT below 1 gives a 1 x 1 file of one white pixel");
+    }
+    if (arguments.verbose) {
+        SayHowTheSourceWasRead(headers);
+        std::fprintf(SayingStream(), "wrote %s: %d x %d pixels at 24 bits per pixel\n",
+                     Quoted(destination).c_str(), outputWidth, outputHeight);
+    }
+    return kExitSuccess;
 }
 
 int RunCrop(const ParsedArguments& arguments) {
@@ -101,9 +121,15 @@ int RunCrop(const ParsedArguments& arguments) {
     if (!ReadingArgument(kName, arguments, reading) || !ReduceArgument(kName, arguments, factor)) {
         return kExitUsage;
     }
-    const bool reduced = arguments.Has(kReduceOption.name) || arguments.Has(kAlphaOption.name);
+    EdgeRule edges = EdgeRule::kRepeat;
+    if (!EdgesArgument(kName, arguments, edges)) {
+        return kExitUsage;
+    }
+    const bool reduced = arguments.Has(kReduceOption.name) || arguments.Has(kAlphaOption.name) ||
+                         arguments.Has(kEdgesOption.name);
     if (reduced && arguments.Has("--module")) {
-        return ReportUsageError(kName, "--reduce and --alpha are the library's, not the module's");
+        return ReportUsageError(
+            kName, "--reduce, --alpha and --edges are the library's, not the module's");
     }
     const std::size_t count = arguments.positionals.size();
     if (arguments.Has("--regions")) {
@@ -114,14 +140,13 @@ int RunCrop(const ParsedArguments& arguments) {
             return ReportUsageError(kName, "with --regions, expected SOURCE alone, got " +
                                                std::to_string(count) + " arguments");
         }
-        return RunCropRegions(arguments, reading, factor);
+        return RunCropRegions(arguments, reading, factor, edges);
     }
     if (count != 6) {
         return ReportUsageError(kName, "expected SOURCE DESTINATION WIDTH HEIGHT LEFT TOP, got " +
                                            std::to_string(count) +
                                            (count == 1 ? " argument" : " arguments"));
     }
-    const std::string& source = arguments.positionals[0];
     const std::string& destination = arguments.positionals[1];
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -133,53 +158,21 @@ int RunCrop(const ParsedArguments& arguments) {
         !WholeNumberArgument(kName, "TOP", arguments.positionals[5], top)) {
         return kExitUsage;
     }
-    if (reduced) {
-        std::vector<RegionJob> jobs(1);
-        jobs[0].request.width = width;
-        jobs[0].request.height = height;
-        jobs[0].request.left = left;
-        jobs[0].request.top = top;
-        jobs[0].destination = destination;
-        return ServeJobs(arguments, reading, jobs, factor);
-    }
     const bool module = arguments.Has("--module");
     if (module && arguments.Has(kReadingOption.name) && reading == Reading::kFull) {
         return ReportUsageError(kName, "--module crops by the contract's reading, not the full");
     }
-    reading = module ? Reading::kContract : reading;
-    std::string error;
-    // The contract's reading is the module's, reached as a host reaches it; the full one is
-    // the library's own.
-    const CropFunction crop =
-        reading == Reading::kFull
-            ? CropByFullReading
-            : LoadCropFunction(module ? arguments.Value("--module") : "", error);
-    if (crop == nullptr) {
-        return ReportFailure(kName, error);
+    const std::int32_t rectangle[4] = {width, height, left, top};
+    if (module || (reading == Reading::kContract && !reduced)) {
+        return CropByModule(arguments, DestinationPath(destination), rectangle);
     }
-    SourceHeaders headers;
-    if (!CheckSource(source, headers, reading)) {
-        return kExitFailure;
-    }
-
-    const FileStamp before = StampOf(destination);
-    crop(Utf16FromArgument(source).c_str(), Utf16FromArgument(destination).c_str(), width, height,
-         left, top);
-
-    const bool empty = width < 1 || height < 1;
-    const std::int32_t outputWidth = empty ? 1 : width;
-    const std::int32_t outputHeight = empty ? 1 : height;
-    if (!WrittenSince(before, destination)) {
-        return ReportNothingWritten(destination, width, height, outputWidth, outputHeight);
-    }
-    const std::string wrong = ReasonWrongOutput(destination, outputWidth, outputHeight, 24);
-    if (!wrong.empty()) {
-        return ReportFailure(kName, wrong);
-    }
-    if (arguments.verbose) {
-        SayWhatWasWritten(source, headers, reading, destination, outputWidth, outputHeight, empty);
-    }
-    return kExitSuccess;
+    std::vector<RegionJob> jobs(1);
+    jobs[0].request.width = width;
+    jobs[0].request.height = height;
+    jobs[0].request.left = left;
+    jobs[0].request.top = top;
+    jobs[0].destination = destination;
+    return ServeJobs(arguments, reading, jobs, factor, edges);
 }
 
 }  // namespace
@@ -188,12 +181,13 @@ const Command& CropCommand() {
     static const Command command{
         kName,
         "SOURCE DESTINATION WIDTH HEIGHT LEFT TOP | SOURCE --regions FILE",
-        "[--module PATH] [--reduce N] [--alpha] [--quiet] [-v]",
+        "[--module PATH] [--edges RULE] [--reduce N] [--alpha] [--fail-on-cut] [--quiet] [-v]",
         "Stores the WIDTH x HEIGHT rectangle of SOURCE whose top-left corner is column LEFT,\n"
-        "row TOP (row 0 is the top row) as a 24-bit BMP file at DESTINATION. Parts of the\n"
-        "rectangle outside the picture repeat its nearest edge pixel, and a WIDTH or HEIGHT\n"
-        "below 1 gives a 1 x 1 white file. SOURCE must be a regular file; nothing is written\n"
-        "when it cannot be read or the library does not read files of its kind.\n"
+        "row TOP (row 0 is the top row) as a 24-bit BMP file at DESTINATION ('-': standard\n"
+        "output). Parts of the rectangle outside the picture repeat its nearest edge pixel\n"
+        "unless --edges says otherwise, and a WIDTH or HEIGHT below 1 gives a 1 x 1 white\n"
+        "file; both are warned of. SOURCE must be a regular file; nothing is written when it\n"
+        "cannot be read or the library does not read files of its kind.\n"
         "\n"
         "With '--reading contract' the crop is done by the module libZororazORADode, loaded\n"
         "as a host application loads it, through bmptool's run path: beside bmptool in the\n"
@@ -203,19 +197,28 @@ const Command& CropCommand() {
         "With --regions, every rectangle that FILE lists ('-': standard input) is cut in one\n"
         "pass over SOURCE: each line is 'WIDTH HEIGHT LEFT TOP DESTINATION', DESTINATION the\n"
         "rest of the line, and each gets what the single crop writes; blank lines and lines\n"
-        "starting with '#' are skipped. The exit status is 1 if any of them fails.\n"
+        "starting with '#' are skipped. The exit status is 1 if any of them fails. FILE must\n"
+        "be a regular file or a pipe with lines of at most 4096 bytes, and no two lines may\n"
+        "write the same file.\n"
         "\n"
         "With --reduce N each rectangle is stored at 1/N of its size, every pixel the mean of\n"
         "N x N of its pixels, in the same one pass; 'crop big.bmp small.bmp 8000 6000 0 0\n"
         "--reduce 8' stores 1000 x 750 pixels.\n"
         "\n"
         "  --module PATH  load the module from PATH; implies '--reading contract'\n"
-        "  --regions FILE cut the rectangles FILE lists, in one pass\n"
-        "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
-        "  -v, --verbose  say what was written, how a SOURCE that ends before its pixel data\n"
-        "                 does was read, and where the two readings give other colours\n" +
+        "  --regions FILE cut the rectangles FILE lists, in one pass\n" +
+            std::string(kEdgesHelp) + std::string(kFailOnCutHelp) +
+            "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
+            "  -v, --verbose  say what was written, and where the two readings give other "
+            "colours\n" +
             std::string(kReduceHelp) + std::string(kAlphaHelp),
-        {{"--module", true}, {"--regions", true}, {"--quiet", false}, kReduceOption, kAlphaOption},
+        {{"--module", true},
+         {"--regions", true},
+         {"--quiet", false},
+         kReduceOption,
+         kAlphaOption,
+         kEdgesOption,
+         kFailOnCutOption},
         1,
         6,
         RunCrop};

@@ -51,9 +51,21 @@ std::string ReasonNotWritten(const std::string& path, const WriteError& error) {
     return "cannot write " + Quoted(path) + (reason.empty() ? std::string() : ": " + reason);
 }
 
+std::string DestinationPath(const std::string& argument) {
+    if (argument != "-") {
+        return argument;
+    }
+    TakeStandardOutput();
+    return "/dev/stdout";
+}
+
 std::string ReasonWrongOutput(const std::string& path, std::int32_t width, std::int32_t height,
                               std::int32_t depth) {
-    if (!StampOf(path).regular) {
+    // A name of an open descriptor, read again, would start where the file does, not where
+    // the write did (after what a shell appended to).
+    const bool descriptor = path.rfind("/dev/std", 0) == 0 || path.rfind("/dev/fd/", 0) == 0 ||
+                            path.rfind("/proc/self/fd/", 0) == 0;
+    if (descriptor || !StampOf(path).regular) {
         return {};
     }
     const InfoHeader info = ReadInfoHeader(path.c_str());

@@ -30,8 +30,13 @@ bool WrittenSince(const FileStamp& before, const std::string& path);
 // write 'x': Permission denied").
 std::string ReasonNotWritten(const std::string& path, const WriteError& error);
 
+// The destination as the file calls take it: "-" is standard output, which -v then leaves
+// to the file.
+std::string DestinationPath(const std::string& argument);
+
 // Checks that a regular file at `path` holds a BMP image of the expected size and depth;
-// empty when it does, otherwise what is wrong. Other kinds of file pass.
+// empty when it does, otherwise what is wrong. Other kinds of file pass, and so do
+// names of open descriptors such as /dev/stdout.
 std::string ReasonWrongOutput(const std::string& path, std::int32_t width, std::int32_t height,
                               std::int32_t depth);
 

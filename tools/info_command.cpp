@@ -16,6 +16,7 @@ constexpr std::string_view kName = "info";
 struct Field {
     const char* name;
     std::int64_t value;
+    bool hex = false;  // shown in hexadecimal, as masks are read
 };
 
 std::vector<Field> FileHeaderFields(const FileHeader& header) {
@@ -72,10 +73,10 @@ std::vector<Field> MaskFields(const SourceHeaders& source) {
         return {};
     }
     const std::uint32_t* masks = source.Full().format.masks;
-    return {{"redMask", masks[0]},
-            {"greenMask", masks[1]},
-            {"blueMask", masks[2]},
-            {"alphaMask", masks[3]}};
+    return {{"redMask", masks[0], true},
+            {"greenMask", masks[1], true},
+            {"blueMask", masks[2], true},
+            {"alphaMask", masks[3], true}};
 }
 
 // The colour-space fields of a V4 or V5 header, as stored.
@@ -100,6 +101,35 @@ std::vector<Field> ColourSpaceFields(const InfoHeaderVariant& header) {
         fields.push_back({"bV5ProfileSize", space.profileBytes});
     }
     return fields;
+}
+
+// The name of a V4 or V5 header's colour-space type; empty for a type without one.
+std::string ColourSpaceName(std::int64_t type) {
+    switch (type) {
+        case 0:
+            return "calibrated RGB";
+        case 0x73524742:  // "sRGB"
+            return "sRGB";
+        case 0x57696E20:  // "Win "
+            return "Windows";
+        case 0x4C494E4B:  // "LINK"
+            return "linked profile";
+        case 0x4D424544:  // "MBED"
+            return "embedded profile";
+        default:
+            return {};
+    }
+}
+
+// A field's value as the text shows it: masks in hexadecimal, the colour-space type by its
+// name where it has one.
+std::string ShownValue(const Field& field) {
+    char text[40];
+    const bool type = std::string(field.name) == "bV4CSType";
+    std::snprintf(text, sizeof text, field.hex || type ? "0x%08llX" : "%lld",
+                  static_cast<long long>(field.value));
+    const std::string name = type ? ColourSpaceName(field.value) : std::string();
+    return name.empty() ? text : name + " (" + text + ")";
 }
 
 // What a V5 header says of its colour profile, which is passed over.
@@ -192,7 +222,16 @@ std::string Summary(const std::string& path, const InfoHeader& info) {
     return path + line;
 }
 
-void PrintText(const std::string& path, const SourceHeaders& source, const std::string& notRead) {
+// What the headers show of a file that ends before its pixel data does.
+std::string CutNote(const SourceHeaders& source, Reading reading) {
+    const ShortSource cut = ShortSourceOf(source, reading);
+    return cut.Cut() ? "cut short: it holds " + std::to_string(cut.held) + " of " +
+                           std::to_string(cut.rows) + " rows in full; " + cut.rest
+                     : std::string();
+}
+
+void PrintText(const std::string& path, const SourceHeaders& source, const std::string& notRead,
+               Reading reading) {
     std::printf("%s\n", Summary(path, ShownInfo(source)).c_str());
     const std::vector<Field> second = IsCoreHeader(source.Info())
                                           ? CoreHeaderFields(source.Full().header.info)
@@ -200,15 +239,15 @@ void PrintText(const std::string& path, const SourceHeaders& source, const std::
     for (const auto& fields : {FileHeaderFields(source.File()), second, MaskFields(source),
                                ColourSpaceFields(source.Full().header)}) {
         for (const Field& field : fields) {
-            std::printf("  %-16s %lld", field.name, static_cast<long long>(field.value));
+            std::printf("  %-16s %s", field.name, ShownValue(field).c_str());
             if (std::string(field.name) == "bfType") {
                 std::printf(" \"%s\"", MagicText(source.File().bfType).c_str());
             }
             std::printf("\n");
         }
     }
-    for (const std::string& note :
-         {ProfileNote(source.Full().header), ReadingsDifferNote(source)}) {
+    for (const std::string& note : {ProfileNote(source.Full().header), ReadingsDifferNote(source),
+                                    CutNote(source, reading)}) {
         if (!note.empty()) {
             std::printf("  %s\n", note.c_str());
         }
@@ -246,18 +285,27 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+// The fields with their values as numbers; the colour-space type has its name beside it.
 std::string JsonObject(const std::vector<Field>& fields) {
     std::string out = "{";
     for (const Field& field : fields) {
         out += (out.size() > 1 ? ", \"" : "\"") + std::string(field.name) +
                "\": " + std::to_string(field.value);
+        const std::string name =
+            std::string(field.name) == "bV4CSType" ? ColourSpaceName(field.value) : std::string();
+        out += name.empty() ? std::string() : ", \"bV4CSTypeName\": " + JsonString(name);
     }
     return out + "}";
 }
 
 // A member for each of the optional parts that the file has.
-std::string JsonExtras(const SourceHeaders& source) {
+std::string JsonExtras(const SourceHeaders& source, Reading reading) {
     std::string out;
+    const ShortSource cut = ShortSourceOf(source, reading);
+    if (cut.Cut()) {
+        out += ",\n   \"cutShort\": {\"rowsHeld\": " + std::to_string(cut.held) +
+               ", \"rows\": " + std::to_string(cut.rows) + "}";
+    }
     const std::vector<Field> masks = MaskFields(source);
     const std::vector<Field> space = ColourSpaceFields(source.Full().header);
     if (!masks.empty()) {
@@ -276,14 +324,15 @@ std::string JsonExtras(const SourceHeaders& source) {
 }
 
 std::string JsonEntry(const std::string& path, const SourceHeaders& source,
-                      const std::string& notRead) {
+                      const std::string& notRead, Reading reading) {
     const bool core = IsCoreHeader(source.Info());
     return "  {\"file\": " + JsonString(path) +
            ",\n   \"fileHeader\": " + JsonObject(FileHeaderFields(source.File())) +
            (core
                 ? ",\n   \"coreHeader\": " + JsonObject(CoreHeaderFields(source.Full().header.info))
                 : ",\n   \"infoHeader\": " + JsonObject(InfoHeaderFields(ShownInfo(source)))) +
-           JsonExtras(source) + ",\n   \"supported\": " + (notRead.empty() ? "true" : "false") +
+           JsonExtras(source, reading) +
+           ",\n   \"supported\": " + (notRead.empty() ? "true" : "false") +
            (notRead.empty() ? std::string() : ", \"reason\": " + JsonString(notRead)) + "}";
 }
 
@@ -307,9 +356,9 @@ int RunInfo(const ParsedArguments& arguments) {
         }
         const std::string notRead = ReasonNotRead(source, reading);
         if (json) {
-            objects.push_back(JsonEntry(path, source, notRead));
+            objects.push_back(JsonEntry(path, source, notRead, reading));
         } else {
-            PrintText(path, source, notRead);
+            PrintText(path, source, notRead, reading);
         }
     }
     if (json) {
@@ -331,9 +380,10 @@ const Command& InfoCommand() {
         "[--json]",
         "Prints the file header and the info header of each FILE as they are stored, without\n"
         "loading the pixels, and why the library does not read a file it does not read. An\n"
-        "OS/2 1.x bitmap shows its 12-byte header; the masks the pixels are read with and a\n"
-        "V4 or V5 header's colour space and profile follow the header. Each FILE must be a\n"
-        "regular file that begins with \"BM\".\n"
+        "OS/2 1.x bitmap shows its 12-byte header; the masks the pixels are read with (in\n"
+        "hexadecimal) and a V4 or V5 header's colour space (its type by name) and profile\n"
+        "follow the header, and a file that ends before its pixel data does says how many\n"
+        "rows it holds. Each FILE must be a regular file that begins with \"BM\".\n"
         "\n"
         "  --json  print a JSON array with one object per file; a FILE that cannot be read\n"
         "          has its \"error\". A name that is not UTF-8 has each such byte written as\n"

@@ -8,6 +8,7 @@
 #include "pyramids/pyramid_viewer.h"
 #include "pyramids/tile_codecs.h"
 #include "tools/commands.h"
+#include "tools/cut_sources.h"
 #include "tools/destination_checks.h"
 #include "tools/progress_bar.h"
 #include "tools/viewer_location.h"
@@ -109,6 +110,9 @@ int RunPyramid(const ParsedArguments& arguments) {
     if (!refused.empty()) {
         return ReportFailure(kName, refused + "; nothing was written");
     }
+    if (!AcceptCutSource(kName, arguments, source, headers, reading)) {
+        return kExitFailure;
+    }
     const ViewerLocation viewer = page ? FindViewer() : ViewerLocation{};
     if (!viewer.problem.empty()) {
         return ReportFailure(kName, "--viewer: " + viewer.problem + "; nothing was written");
@@ -170,7 +174,7 @@ const Command& PyramidCommand() {
             BuiltTileFormats() + ",\n                 and takes " + DefaultTileFormat() +
             " unless told\n"
             "  --quality Q    JPEG's quality, 1 to 100 (75 by default)\n" +
-            std::string(kAlphaHelp) +
+            std::string(kAlphaHelp) + std::string(kFailOnCutHelp) +
             "  --viewer       also OUT.html, a page that shows the pyramid in a browser opened\n"
             "                 from the disk, no server needed, with the viewer's files in\n"
             "                 OUT_viewer/ (dz only); " +
@@ -186,7 +190,8 @@ const Command& PyramidCommand() {
          {"--quality", true},
          {"--quiet", false},
          {"--viewer", false},
-         kAlphaOption},
+         kAlphaOption,
+         kFailOnCutOption},
         2,
         2,
         RunPyramid};

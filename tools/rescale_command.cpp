@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "tools/commands.h"
+#include "tools/cut_sources.h"
 #include "utilities/rescale.h"
 
 namespace zoro {
@@ -21,13 +22,19 @@ int RunRescale(const ParsedArguments& arguments) {
     if (!WholeNumberArgument(kName, "VALUE", arguments.positionals[3], value)) {
         return kExitUsage;
     }
+    // Nothing is left of a picture at 0 percent or 0 pixels wide.
+    if (value < 1) {
+        return ReportUsageError(kName, "VALUE must be 1 or more, not " +
+                                           Quoted(arguments.positionals[3]) +
+                                           (mode == 'P' ? " percent" : " pixels"));
+    }
 
     Reading reading = Reading::kFull;
     if (!ReadingArgument(kName, arguments, reading)) {
         return kExitUsage;
     }
     BitmapImage image;
-    if (!LoadSource(kName, arguments.positionals[0], image, arguments.verbose, reading)) {
+    if (!LoadSource(kName, arguments, image, reading)) {
         return kExitFailure;
     }
     if (!RescaleImage(image, mode, value)) {
@@ -43,7 +50,7 @@ const Command& RescaleCommand() {
     static const Command command{
         kName,
         "SOURCE DESTINATION MODE VALUE",
-        "[-v]",
+        "[--fail-on-cut] [-v]",
         "Resamples SOURCE bilinearly to a new size and stores it at DESTINATION with 24 bits\n"
         "per pixel. MODE, in either case, says what VALUE is:\n"
         "\n"
@@ -52,10 +59,10 @@ const Command& RescaleCommand() {
         "  H  the new height; the width follows in proportion\n"
         "  F  the new length of the longer side (the height of a square)\n"
         "\n"
-        "A side that would be below 1 becomes 1.\n"
-        "\n"
-        "  -v, --verbose  say what was written\n",
-        {},
+        "VALUE must be 1 or more. A side that would be below 1 becomes 1.\n"
+        "\n" +
+            std::string(kFailOnCutHelp) + "  -v, --verbose  say what was written\n",
+        {kFailOnCutOption},
         4,
         4,
         RunRescale};

@@ -90,27 +90,38 @@ std::string ReadingsDifferNote(const SourceHeaders& source) {
     return {};
 }
 
-std::string ShortSourceNote(const std::string& path, const SourceHeaders& source, Reading reading) {
+ShortSource ShortSourceOf(const SourceHeaders& source, Reading reading) {
+    // The rows of a file the reading does not take are not its to count.
+    if (!source.problem.empty() || !ReasonNotRead(source, reading).empty()) {
+        return {};
+    }
     const BitmapFormat& format = source.Full().format;
     StoredRows stored = StoredRowsOf(source.File(), source.Info());
+    ShortSource found;
     // At 16 bits the contract's reading decodes every pixel from the last word read.
-    std::string rest = source.Info().biBitCount == 16 ? "the pixels after its end repeat the last "
-                                                        "one it holds (black if it holds none)"
-                                                      : "the other rows are white";
+    found.rest = source.Info().biBitCount == 16 ? "the pixels after its end repeat the last "
+                                                  "one it holds (black if it holds none)"
+                                                : "the other rows are white";
     if (reading == Reading::kFull) {
         if (source.Full().outcome != PreambleOutcome::kAccepted || format.runLengths) {
             return {};
         }
         stored = {FullExtentOf(source.File(), source.Full().header).PixelStart(), format.RowBytes(),
                   format.RowBytes(), format.height};
-        rest = "the other rows are white";
+        found.rest = "the other rows are white";
     }
-    const std::int32_t held = RowsHeld(stored, source.Bytes());
-    if (held >= stored.rows) {
+    found.held = RowsHeld(stored, source.Bytes());
+    found.rows = stored.rows;
+    return found.held < found.rows ? found : ShortSource{};
+}
+
+std::string ShortSourceNote(const std::string& path, const SourceHeaders& source, Reading reading) {
+    const ShortSource cut = ShortSourceOf(source, reading);
+    if (!cut.Cut()) {
         return {};
     }
-    return Quoted(path) + " ends before its pixel data does: it holds " + std::to_string(held) +
-           " of " + std::to_string(stored.rows) + " rows in full; " + rest;
+    return Quoted(path) + " ends before its pixel data does: it holds " + std::to_string(cut.held) +
+           " of " + std::to_string(cut.rows) + " rows in full; " + cut.rest;
 }
 
 }  // namespace zoro

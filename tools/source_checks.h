@@ -42,8 +42,20 @@ std::string ReasonSourceRefused(const std::string& path, const SourceHeaders& so
 // command that loads the whole picture gives. Empty when it can load the file.
 std::string ReasonNotLoaded(const std::string& path, const SourceHeaders& source, Reading reading);
 
-// For -v: how a file that ends before its pixel data does is read; empty when it holds
-// every row, or when it is run-length coded, which shows its end only when decoded.
+// How much of its pixel data a file that ends before it does holds, by its headers; a
+// run-length coded file shows its end only when decoded.
+struct ShortSource {
+    std::int32_t held = 0;  // rows held in full
+    std::int32_t rows = 0;  // 0 when the file holds every row, or shows its end only decoded
+    std::string rest;       // what the reading makes of the other rows
+
+    bool Cut() const { return held < rows; }
+};
+
+ShortSource ShortSourceOf(const SourceHeaders& source, Reading reading);
+
+// How a file that ends before its pixel data does is read; empty when it holds every row,
+// or when it is run-length coded.
 std::string ShortSourceNote(const std::string& path, const SourceHeaders& source, Reading reading);
 
 // Where both readings take the file but give other colours (16-bit channels, a colour

@@ -3,6 +3,7 @@
 
 #include "regions/box_reduction.h"
 #include "tools/commands.h"
+#include "tools/cut_sources.h"
 #include "tools/region_runs.h"
 
 namespace zoro {
@@ -21,11 +22,10 @@ int RunThumbnail(const ParsedArguments& arguments) {
     if (!arguments.Has("--size") || !ParseSize(arguments.Value("--size"), maxWidth, maxHeight)) {
         return ReportUsageError(kName, "--size W or WxH is required, whole numbers above 0");
     }
-    const std::string& source = arguments.positionals[0];
-    const SourceHeaders headers = ReadSourceHeaders(source);
-    const std::string refused = ReasonSourceRefused(source, headers, reading);
-    if (!refused.empty()) {
-        return ReportFailure(kName, refused + "; nothing was written");
+    SourceHeaders headers;
+    RegionRun run;
+    if (!PrepareRegionRun(kName, arguments, reading, headers, run)) {
+        return kExitFailure;
     }
     const SourceJudgement& judged = reading == Reading::kFull ? headers.byFull : headers.byContract;
     std::vector<RegionJob> jobs(1);
@@ -39,7 +39,7 @@ int RunThumbnail(const ParsedArguments& arguments) {
     }
     request.fileAlpha = arguments.Has(kAlphaOption.name);
     jobs[0].destination = arguments.positionals[1];
-    return ServeRegions(kName, source, jobs, reading, arguments.Has("--quiet"), arguments.verbose);
+    return ServeRegions(kName, arguments.positionals[0], jobs, run);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ const Command& ThumbnailCommand() {
     static const Command command{
         kName,
         "SOURCE DESTINATION",
-        "--size W[xH] [--alpha] [--quiet] [-v]",
+        "--size W[xH] [--alpha] [--fail-on-cut] [--quiet] [-v]",
         "Stores SOURCE fitted inside W x H pixels (W x W with one number) as a 24-bit BMP file\n"
         "at DESTINATION, in one pass that holds a row of it. The aspect is kept: the side that\n"
         "meets its bound takes it and the other its share, rounded half up (8000 x 6000 within\n"
@@ -56,10 +56,10 @@ const Command& ThumbnailCommand() {
         "in it. A picture already inside the bound is stored at its own size.\n"
         "\n"
         "  --size W[xH]   the bound\n" +
-            std::string(kAlphaHelp) +
+            std::string(kAlphaHelp) + std::string(kFailOnCutHelp) +
             "  --quiet        no progress bar (drawn on a terminal for work over a second)\n"
             "  -v, --verbose  say what was written\n",
-        {{"--size", true}, {"--quiet", false}, kAlphaOption},
+        {{"--size", true}, {"--quiet", false}, kAlphaOption, kFailOnCutOption},
         2,
         2,
         RunThumbnail};

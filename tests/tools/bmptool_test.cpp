@@ -487,18 +487,17 @@ TEST_F(BmptoolTest, CommandLinesGiveTheirStatusAndMessage) {
          "  not read by the library: " + rle + "\n",
          ""},
         {{"crop", "--reading", "contract", runLength, output_, "1", "1", "0", "0"}, 1, "", rle},
-        {{"crop", shortFile, output_, "3", "4", "0", "0"}, 0, "", ""},
-        {{"-v", "crop", shortFile, output_, "3", "4", "0", "0"}, 0, note, ""},
-        {{"-v", "convert", shortFile, output_, "--depth", "8"}, 0, note, ""},
+        {{"crop", shortFile, output_, "3", "4", "0", "0"}, 0, "", "warning: " + note},
+        {{"-v", "crop", shortFile, output_, "3", "4", "0", "0"}, 0, "wrote", note},
+        {{"-v", "convert", shortFile, output_, "--depth", "8"}, 0, "wrote", note},
         {{"-v", "crop", "--reading", "contract", short16, output_, "2", "3", "0", "0"},
          0,
-         "it holds 2 of 3 rows in full; the pixels after its end repeat the last one it holds",
-         ""},
+         "wrote",
+         "it holds 2 of 3 rows in full; the pixels after its end repeat the last one it holds"},
         {{"-v", "crop", source_, output_, "0", "5", "0", "0"},
          0,
-         "1 x 1 pixels at 24 bits per pixel; WIDTH or HEIGHT is below 1, so it holds one white "
-         "pixel\n",
-         ""},
+         "1 x 1 pixels at 24 bits per pixel\n",
+         "a WIDTH or HEIGHT below 1 gives a 1 x 1 file of one white pixel\n"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -521,7 +520,11 @@ TEST_F(BmptoolTest, CommandLinesGiveTheirStatusAndMessage) {
 
 TEST_F(BmptoolTest, CropBelowOnePixelWritesOneWhitePixel) {
     WriteBytes(source_, BuildBmp24(Picture()));
-    ExpectSilentSuccess(Run({"crop", source_, output_, "3", "-1", "1", "1"}));
+    const Outcome outcome = Run({"crop", source_, output_, "3", "-1", "1", "1"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err,
+              "bmptool crop: warning: '" + output_ +
+                  "': a WIDTH or HEIGHT below 1 gives a 1 x 1 file of one white pixel\n");
     const Bmp24File output = ParseBmp24(ReadBytes(output_));
     ASSERT_TRUE(output.valid);
     EXPECT_EQ(output.rows, (std::vector<std::vector<Pixel>>{{Pixel{255, 255, 255, 0}}}));
@@ -674,7 +677,12 @@ TEST_F(BmptoolTest, TheFullReadingIsTheDefaultAndTheContractsOnRequest) {
         }
         EXPECT_EQ(Pixels(converted), colours);
 
-        ExpectSilentSuccess(Run({"crop", source_, output_, "2", "2", "1", "1"}));
+        // A run-length file cut short shows it only as the pass decodes it, and is warned of.
+        const Outcome crop = Run({"crop", source_, output_, "2", "2", "1", "1"});
+        EXPECT_EQ(crop.status, 0);
+        EXPECT_TRUE(crop.err.empty() ||
+                    crop.err.find("ends before its pixel data does") != std::string::npos)
+            << crop.err;
         BitmapImage cropped;
         ASSERT_TRUE(cropped.LoadFromFile(output_.c_str()));
         EXPECT_EQ(cropped.PixelValue(1, 0), full.PixelValue(2, 1));
@@ -750,7 +758,8 @@ TEST_F(BmptoolTest, InfoShowsMasksColourSpaceAndWhereTheReadingsDiffer) {
     }
     Outcome outcome = Run({"info", source_});
     EXPECT_NE(outcome.out.find(", V5 header\n"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("  bV4CSType        1296188740\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find("  bV4CSType        embedded profile (0x4D424544)\n"),
+              std::string::npos);
     EXPECT_NE(outcome.out.find("  bV5ProfileData   124\n  bV5ProfileSize   16\n"),
               std::string::npos);
     EXPECT_NE(outcome.out.find("  an embedded colour profile of 16 bytes at offset 124 of the "
@@ -767,8 +776,8 @@ TEST_F(BmptoolTest, InfoShowsMasksColourSpaceAndWhereTheReadingsDiffer) {
     masked.rows = {{1, 2, 3, 4}};
     WriteBytes(source_, BuildBmp(masked));
     outcome = Run({"info", source_});
-    EXPECT_NE(outcome.out.find("  redMask          1072693248\n  greenMask        1047552\n"
-                               "  blueMask         1023\n  alphaMask        0\n"),
+    EXPECT_NE(outcome.out.find("  redMask          0x3FF00000\n  greenMask        0x000FFC00\n"
+                               "  blueMask         0x000003FF\n  alphaMask        0x00000000\n"),
               std::string::npos)
         << outcome.out;
 
@@ -880,11 +889,18 @@ TEST_F(BmptoolTest, CropRegionsGivesEachLineTheSingleCrop) {
     WriteBytes(list, Bytes(text.begin(), text.end()));
     for (const bool standardInput : {false, true}) {
         SCOPED_TRACE(standardInput ? "from standard input" : "from a file");
-        ExpectSilentSuccess(standardInput ? Run({"crop", source_, "--regions", "-"}, list)
-                                          : Run({"crop", source_, "--regions", list, "--quiet"}));
+        const Outcome all = standardInput ? Run({"crop", source_, "--regions", "-"}, list)
+                                          : Run({"crop", source_, "--regions", list, "--quiet"});
+        EXPECT_EQ(all.status, 0);
+        EXPECT_NE(all.err.find("warning: line 6, '" + dir_.File("region 3.bmp") +
+                               "': a WIDTH or HEIGHT below 1"),
+                  std::string::npos)
+            << all.err;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            ExpectSilentSuccess(Run(
-                {"crop", source_, output_, lines[i][0], lines[i][1], lines[i][2], lines[i][3]}));
+            EXPECT_EQ(
+                Run({"crop", source_, output_, lines[i][0], lines[i][1], lines[i][2], lines[i][3]})
+                    .status,
+                0);
             EXPECT_EQ(ReadBytes(dir_.File("region " + std::to_string(i) + ".bmp")),
                       ReadBytes(output_))
                 << i;
@@ -962,7 +978,7 @@ TEST_F(BmptoolTest, ReducedCommandsStoreTheMeansOfTheirCells) {
                   "--reduce must be a whole number from 1");
     ExpectFailure(
         Run({"crop", source_, output_, "4", "4", "0", "0", "--reduce", "2", "--module", "x.so"}), 2,
-        "--reduce and --alpha are the library's");
+        "are the library's, not the module's");
     ExpectFailure(Run({"thumbnail", source_, output_}), 2, "--size W or WxH is required");
     ExpectFailure(Run({"thumbnail", dir_.File("missing.bmp"), output_, "--size", "8"}), 1,
                   "No such file");
