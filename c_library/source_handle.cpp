@@ -374,10 +374,12 @@ namespace {
 
 // Two file requests with one destination, which one pass would write twice, the second
 // over the first: their indexes, from 1, in a reason; empty when every file has its own.
-std::string SameDestinations(const std::vector<zoro_request>& requests) {
+// A request refused for another reason writes nothing.
+std::string SameDestinations(const std::vector<zoro_request>& requests,
+                             const std::vector<std::string>& refusals) {
     std::map<std::string, std::size_t> seen;
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (requests[i].path == nullptr) {
+        if (requests[i].path == nullptr || !refusals[i].empty()) {
             continue;
         }
         const auto [at, added] = seen.emplace(requests[i].path, i);
@@ -408,10 +410,6 @@ zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::s
     if (!why.empty()) {
         return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT, why);
     }
-    const std::string same = SameDestinations(whole);
-    if (!same.empty()) {
-        return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT, same);
-    }
     // A refused request goes to the engine as 0 x 0, which it refuses too, so that the
     // others are served in their places.
     std::vector<std::string> refusals(count);
@@ -419,6 +417,10 @@ zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::s
     for (std::size_t i = 0; i < count; ++i) {
         refusals[i] = RequestRefusal(whole[i]);
         engine[i] = refusals[i].empty() ? RequestOf(whole[i]) : RegionRequest{};
+    }
+    const std::string same = SameDestinations(whole, refusals);
+    if (!same.empty()) {
+        return FailAll(source, options, statuses, count, ZORO_INVALID_ARGUMENT, same);
     }
     std::vector<RegionOutcome> outcomes(count);
     return Serve(source, engine.data(), whole.data(), count, statuses, outcomes.data(), options,
