@@ -102,10 +102,15 @@ int CropByModule(const ParsedArguments& arguments, const std::string& destinatio
     if (!wrong.empty()) {
         return ReportFailure(kName, wrong);
     }
-    if (empty) {
-        ReportWarning(kName,
-                      Quoted(destination) +
-                          ": a WIDTH or HEIGHT below 1 gives a 1 x 1 file of one white pixel");
+    RegionRequest asked;
+    asked.width = width;
+    asked.height = height;
+    asked.left = left;
+    asked.top = top;
+    const SourceJudgement& judged = headers.byContract;
+    const std::string surprise = Surprise(asked, judged.Width(), judged.Height());
+    if (!surprise.empty()) {
+        ReportWarning(kName, Quoted(destination) + ": " + surprise);
     }
     if (arguments.verbose) {
         SayHowTheSourceWasRead(headers);

@@ -103,28 +103,12 @@ int ReportFailures(std::string_view command, const std::vector<RegionJob>& jobs,
     return groups.empty() ? kExitSuccess : kExitFailure;
 }
 
-// What a rectangle that was written gives that may not be what was meant: one white pixel
-// for a size below 1 x 1, or nothing of the picture but its edge or zeros.
-std::string Surprise(const RegionRequest& r, const RegionRun& run) {
-    if (r.width < 1 || r.height < 1) {
-        return "a WIDTH or HEIGHT below 1 gives a 1 x 1 file of one white pixel";
-    }
-    const bool outside = std::int64_t{r.left} + r.width <= 0 || r.left >= run.pictureWidth ||
-                         std::int64_t{r.top} + r.height <= 0 || r.top >= run.pictureHeight;
-    if (!outside || r.edges == EdgeRule::kCut) {
-        return {};
-    }
-    return "the rectangle lies wholly outside the " + std::to_string(run.pictureWidth) + " x " +
-           std::to_string(run.pictureHeight) + " picture, so it holds " +
-           (r.edges == EdgeRule::kZeros ? "only zeros" : "only the picture's edge pixels");
-}
-
 void WarnOfSurprises(std::string_view command, const std::vector<RegionJob>& jobs,
                      const std::vector<RegionOutcome>& outcomes, const RegionRun& run) {
     std::vector<std::string> surprises(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (outcomes[i].status == RegionStatus::kDone) {
-            surprises[i] = Surprise(jobs[i].request, run);
+            surprises[i] = Surprise(jobs[i].request, run.pictureWidth, run.pictureHeight);
         }
     }
     for (const auto& [first, count] : Groups(surprises)) {
@@ -231,6 +215,21 @@ std::vector<RegionOutcome> Serve(const std::string& source, std::vector<RegionJo
 }
 
 }  // namespace
+
+std::string Surprise(const RegionRequest& r, std::int32_t pictureWidth,
+                     std::int32_t pictureHeight) {
+    if (r.width < 1 || r.height < 1) {
+        return "a WIDTH or HEIGHT below 1 gives a 1 x 1 file of one white pixel";
+    }
+    const bool outside = std::int64_t{r.left} + r.width <= 0 || r.left >= pictureWidth ||
+                         std::int64_t{r.top} + r.height <= 0 || r.top >= pictureHeight;
+    if (!outside || r.edges == EdgeRule::kCut) {
+        return {};
+    }
+    return "the rectangle lies wholly outside the " + std::to_string(pictureWidth) + " x " +
+           std::to_string(pictureHeight) + " picture, so it holds " +
+           (r.edges == EdgeRule::kZeros ? "only zeros" : "only the picture's edge pixels");
+}
 
 bool EdgesArgument(std::string_view command, const ParsedArguments& arguments, EdgeRule& rule) {
     if (!arguments.Has(kEdgesOption.name)) {

@@ -41,6 +41,11 @@ constexpr std::string_view kEdgesHelp =
 // reports a usage error of `command` and returns false.
 bool EdgesArgument(std::string_view command, const ParsedArguments& arguments, EdgeRule& rule);
 
+// What a rectangle that was written gives that may not be what was meant: one white pixel
+// for a size below 1 x 1, or, wholly outside the picture, nothing of it but its edge pixels
+// or zeros. Empty otherwise.
+std::string Surprise(const RegionRequest& r, std::int32_t pictureWidth, std::int32_t pictureHeight);
+
 // Reads the headers of SOURCE, the first argument, for a run by `reading`, and sets `run`
 // from the options. A source the reading does not take is reported, and one that ends
 // before its pixel data does is warned of, or refused with --fail-on-cut; false when

@@ -38,8 +38,9 @@ int RunRescale(const ParsedArguments& arguments) {
         return kExitFailure;
     }
     if (!RescaleImage(image, mode, value)) {
-        return ReportFailure(kName, "the size that " + modeText + " " + std::to_string(value) +
-                                        " gives is more than an image may hold");
+        return ReportFailure(kName,
+                             "the size that " + modeText + " " + std::to_string(value) +
+                                 " gives is more than an image may hold; nothing was written");
     }
     return StoreDestination(kName, image, arguments.positionals[1], arguments.verbose);
 }

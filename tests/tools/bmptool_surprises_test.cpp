@@ -337,6 +337,12 @@ TEST_F(BmptoolSurprises, RectanglesOutsideThePictureOrBelowOnePixelAreWarnedOf) 
         {{"3", "2", "13", "0"},
          0,
          "warning: '" + output_ + "': " + outside + "only the picture's edge pixels\n"},
+        {{"3", "2", "0", "-2", "--reading", "contract"},  // the module's crop
+         0,
+         "warning: '" + output_ + "': " + outside + "only the picture's edge pixels\n"},
+        {{"0", "2", "0", "0", "--reading", "contract"},
+         0,
+         "a WIDTH or HEIGHT below 1 gives a 1 x 1 file of one white pixel\n"},
         {{"3", "2", "-3", "-2", "--edges", "zeros"},
          0,
          "warning: '" + output_ + "': " + outside + "only zeros\n"},
