@@ -103,6 +103,8 @@ int ReportFailures(std::string_view command, const std::vector<RegionJob>& jobs,
     return groups.empty() ? kExitSuccess : kExitFailure;
 }
 
+// One warning for each kind of surprise among the files written, naming the first (by its
+// --regions line, where it has one) and how many more.
 void WarnOfSurprises(std::string_view command, const std::vector<RegionJob>& jobs,
                      const std::vector<RegionOutcome>& outcomes, const RegionRun& run) {
     std::vector<std::string> surprises(jobs.size());
