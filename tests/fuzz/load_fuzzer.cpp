@@ -87,7 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BitmapImage full;
     const bool fullLoaded =
         CheckLoaded(full, full.LoadFromFile(source.Path(), zoro::Reading::kFull), false);
-    // Where the header checks say both readings give the same pixels, they do.
+    // Where the header checks say both readings give the same pixels, they do. A colour
+    // table's fourth byte is reserved, and each reading may find its table at another place
+    // (the contract's reading takes 40 bytes of any shorter header), so with a table only
+    // the colours must agree.
     const zoro::OwnedStream first = zoro::Open(source.Path(), "rb");
     const zoro::OwnedStream second = zoro::Open(source.Path(), "rb");
     const bool agree = zoro::ReadingsAgree(zoro::ReadPreamble(first.get()),
@@ -97,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZORO_FUZZ_CHECK(full.Width() == image.Width() && full.Height() == image.Height());
         for (std::int32_t y = 0; y < image.Height(); ++y) {
             for (std::int32_t x = 0; x < image.Width(); ++x) {
-                ZORO_FUZZ_CHECK(full.PixelValue(x, y) == image.PixelValue(x, y));
+                const Pixel a = full.PixelValue(x, y);
+                const Pixel b = image.PixelValue(x, y);
+                ZORO_FUZZ_CHECK(a.blue == b.blue && a.green == b.green && a.red == b.red &&
+                                (image.Depth() <= 8 || a.alpha == b.alpha));
             }
         }
     }
