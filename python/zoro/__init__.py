@@ -283,9 +283,6 @@ class _Call:
             return 0 if answer is None or answer else 1
         return call
 
-    def explain(self, reason):
-        self._reason.value = reason[:_REASON_SIZE - 1]
-
     def reason(self, status):
         return _text(self._reason.value) or _status_text(status)
 
