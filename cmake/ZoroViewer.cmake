@@ -74,5 +74,6 @@ elseif(ZORO_VIEWER)
         COMMENT "Fetching the pyramid page's viewer (npm ci)"
         VERBATIM)
     add_custom_target(zoro_viewer ALL DEPENDS ${zoro_viewer_stamp})
-    install(DIRECTORY ${ZORO_VIEWER_BUILD_DIR}/ DESTINATION ${ZORO_VIEWER_INSTALL_DIR} OPTIONAL)
+    install(DIRECTORY ${ZORO_VIEWER_BUILD_DIR}/ DESTINATION ${ZORO_VIEWER_INSTALL_DIR} OPTIONAL
+            COMPONENT viewer)
 endif()
