@@ -495,9 +495,9 @@ class Source:
             raise Error(_status(status), _status_text(status))
         return _info_from(raw)
 
-    def crop(self, dst: Path, box: Box) -> None:
+    def crop(self, dst: Path, box: Box, *, progress: typing.Optional[Progress] = None) -> None:
         """Writes the box to dst as a 24-bit BMP; outside the picture the edge repeats."""
-        call = self._call()
+        call = self._call(progress)
         left, top, width, height = _box(box)
         status = _library.zoro_source_crop(self._open_handle(), _name(dst), width, height, left,
                                            top, ctypes.byref(call.options))
@@ -657,12 +657,12 @@ def _open_for_one_call(path, reading, fail_on_cut):
     return source
 
 
-def crop(src: Path, dst: Path, box: Box, *, reading: str = "full",
-         fail_on_cut: bool = False) -> None:
+def crop(src: Path, dst: Path, box: Box, *, progress: typing.Optional[Progress] = None,
+         reading: str = "full", fail_on_cut: bool = False) -> None:
     """Writes the box of src to dst as a 24-bit BMP; outside the picture the edge repeats."""
     _box(box)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
-        source.crop(dst, box)
+        source.crop(dst, box, progress=progress)
 
 
 def read_region(path: Path, box: Box, mode: str = "RGB", *, reduce: int = 1,
