@@ -460,6 +460,13 @@ class TestCropMany:
         numpy.testing.assert_array_equal(read_back(tmp_path / "c.bmp"),
                                          pillow_crop(rgb24, (0, 0, 2, 2)))
 
+    def test_no_requests_are_no_statuses(self, rgb24, tmp_path):
+        assert zoro.crop_many(rgb24, []) == []
+        with zoro.open(rgb24) as source:
+            assert source.crop_many(iter(())) == []
+        with pytest.raises(FileNotFoundError):
+            zoro.crop_many(tmp_path / "absent.bmp", [])
+
     @pytest.mark.parametrize("requests", [
         [("a.bmp", INSIDE), ("b.bmp", (2, 2, 2, 4))],
         [("a.bmp", INSIDE), ("b.bmp",)],
