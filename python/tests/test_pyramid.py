@@ -124,11 +124,14 @@ def test_the_package_writes_what_bmptool_writes(picture, tmp_path, layout):
                               format="bmp") == count
 
 
-@pytest.mark.parametrize("arguments", [{"layout": "deep"}, {"format": "gif"},
-                                       {"background": (0, 0)}, {"background": (0, 0, 256)}])
-def test_refuses_options_it_cannot_take(picture, tmp_path, arguments):
+@pytest.mark.parametrize("arguments, error", [
+    ({"layout": "deep"}, ValueError), ({"format": "gif"}, ValueError),
+    ({"background": (0, 0)}, ValueError), ({"background": (0, 0, 256)}, ValueError),
+    ({"tile_size": 0}, ValueError), ({"tile_size": (64, 32)}, TypeError),
+])
+def test_refuses_options_it_cannot_take(picture, tmp_path, arguments, error):
     import zoro
-    with pytest.raises(ValueError):
+    with pytest.raises(error):
         zoro.pyramid(picture, tmp_path / "p", **arguments)
     assert list(tmp_path.iterdir()) == []
 

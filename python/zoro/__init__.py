@@ -422,7 +422,12 @@ def _pyramid_options(layout, tile_size, overlap, format, quality, background, al
     if layout not in _LAYOUTS:
         raise ValueError(f"layout must be 'dz' or 'google', not {layout!r}")
     options.layout = _LAYOUTS[layout]
-    options.tile_size = 0 if tile_size is None else _size(tile_size, "tile size")[0]
+    if tile_size is not None:
+        # Tiles are square: a (width, height) pair would lose its height unsaid.
+        tile_size = operator.index(tile_size)
+        if not 1 <= tile_size <= _INT32[1]:
+            raise ValueError(f"tile_size must be from 1 and fit 32 bits, not {tile_size}")
+    options.tile_size = 0 if tile_size is None else tile_size
     options.overlap = 1 if overlap is None else operator.index(overlap)
     if format is not None and format not in ("bmp", "png", "jpeg"):
         raise ValueError(f"format must be 'bmp', 'png' or 'jpeg', not {format!r}")
