@@ -342,12 +342,17 @@ def _size(size, what):
     return width, height
 
 
+def _at_least(value, least, what, most=_INT32[1]):
+    """An int from least to most; a ctypes field would wrap one past 32 bits silently."""
+    value = operator.index(value)
+    if not least <= value <= most:
+        raise ValueError(f"{what} must be from {least} to {most}, not {value}")
+    return value
+
+
 def _reduce(reduce):
     """A reduction factor: an int from 1 (no reduction) that fits 32 bits."""
-    reduce = operator.index(reduce)
-    if not 1 <= reduce <= _INT32[1]:
-        raise ValueError(f"reduce must be a whole number from 1, not {reduce}")
-    return reduce
+    return _at_least(reduce, 1, "reduce")
 
 
 # The most pixels a read gives, as the library holds them.
@@ -384,12 +389,8 @@ def _mode(mode):
 def _tiling(size, overlap, pad, name, reduce=1):
     tiling = _native.Tiling()
     width, height = _size(size, "tile size")
-    overlap = operator.index(overlap)
-    if overlap < 0:
-        raise ValueError(f"overlap must not be negative, not {overlap}")
-    if max(width, height, overlap) > _INT32[1]:
-        raise ValueError("tile size and overlap must fit 32 bits")
-    tiling.tile_width, tiling.tile_height, tiling.overlap = width, height, overlap
+    tiling.tile_width, tiling.tile_height = width, height
+    tiling.overlap = _at_least(overlap, 0, "overlap")
     tiling.pad = 1 if pad else 0
     tiling.pattern = None if name is None else _name(name)
     tiling.reduce = _reduce(reduce)
@@ -422,17 +423,14 @@ def _pyramid_options(layout, tile_size, overlap, format, quality, background, al
     if layout not in _LAYOUTS:
         raise ValueError(f"layout must be 'dz' or 'google', not {layout!r}")
     options.layout = _LAYOUTS[layout]
-    if tile_size is not None:
-        # Tiles are square: a (width, height) pair would lose its height unsaid.
-        tile_size = operator.index(tile_size)
-        if not 1 <= tile_size <= _INT32[1]:
-            raise ValueError(f"tile_size must be from 1 and fit 32 bits, not {tile_size}")
-    options.tile_size = 0 if tile_size is None else tile_size
-    options.overlap = 1 if overlap is None else operator.index(overlap)
+    # Tiles are square: a (width, height) pair would lose its height unsaid.
+    options.tile_size = 0 if tile_size is None else _at_least(tile_size, 1, "tile_size")
+    options.overlap = 1 if overlap is None else _at_least(overlap, 0, "overlap")
     if format is not None and format not in ("bmp", "png", "jpeg"):
         raise ValueError(f"format must be 'bmp', 'png' or 'jpeg', not {format!r}")
     options.format = None if format is None else format.encode()
-    options.quality = operator.index(quality)
+    # The library would take 0 as 75.
+    options.quality = _at_least(quality, 1, "quality", most=100)
     try:
         red, green, blue = (operator.index(value) for value in background)
     except (TypeError, ValueError):
