@@ -1,4 +1,6 @@
 import errno
+import importlib
+import inspect
 import os
 import pathlib
 import pickle
@@ -577,6 +579,22 @@ def test_status_mirrors_the_header():
 def test_version_is_the_libraries():
     assert re.fullmatch(r"\d+\.\d+\.\d+", zoro.__version__)
     assert zoro.__version__ == zoro._library.zoro_version().decode()
+
+
+@pytest.mark.parametrize("name", ["open", "info", "crop", "read_region", "thumbnail", "tile",
+                                  "pyramid", "crop_many", "Source.info", "Source.crop",
+                                  "Source.read_region", "Source.thumbnail", "Source.tile",
+                                  "Source.pyramid", "Source.crop_many", "dask.read"])
+def test_help_names_every_parameter_what_comes_back_and_what_is_raised(name):
+    if name.startswith("dask."):
+        pytest.importorskip("dask", reason="python3-dask is not installed")
+        importlib.import_module("zoro.dask")
+    function = zoro
+    for part in name.split("."):
+        function = getattr(function, part)
+    parameters = [p for p in inspect.signature(function).parameters if p != "self"]
+    assert re.findall(r":param (\w+):", function.__doc__) == parameters
+    assert ":returns:" in function.__doc__ and ":raises " in function.__doc__
 
 
 def test_import_leaves_numpy_alone():
