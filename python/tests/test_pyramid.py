@@ -124,11 +124,17 @@ def test_the_package_writes_what_bmptool_writes(picture, tmp_path, layout):
                               format="bmp") == count
 
 
-@pytest.mark.parametrize("arguments", [{"layout": "deep"}, {"format": "gif"},
-                                       {"background": (0, 0)}, {"background": (0, 0, 256)}])
-def test_refuses_options_it_cannot_take(picture, tmp_path, arguments):
+@pytest.mark.parametrize("arguments, error", [
+    ({"layout": "deep"}, ValueError), ({"format": "gif"}, ValueError),
+    ({"background": (0, 0)}, ValueError), ({"background": (0, 0, 256)}, ValueError),
+    ({"tile_size": 0}, ValueError), ({"tile_size": (64, 32)}, TypeError),
+    # Past 32 bits they would wrap to 80 and 0 on the way to the library.
+    ({"quality": 2**32 + 80}, ValueError), ({"overlap": 2**32}, ValueError),
+    ({"quality": 0}, ValueError), ({"quality": 101}, ValueError), ({"overlap": -1}, ValueError),
+])
+def test_refuses_options_it_cannot_take(picture, tmp_path, arguments, error):
     import zoro
-    with pytest.raises(ValueError):
+    with pytest.raises(error):
         zoro.pyramid(picture, tmp_path / "p", **arguments)
     assert list(tmp_path.iterdir()) == []
 

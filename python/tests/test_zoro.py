@@ -1,4 +1,6 @@
 import errno
+import importlib
+import inspect
 import os
 import pathlib
 import pickle
@@ -134,6 +136,19 @@ class TestCrop:
         dst.write_bytes(b"old" * 1000)
         zoro.crop(rgb24, dst, INSIDE)
         numpy.testing.assert_array_equal(read_back(dst), pillow_crop(rgb24, INSIDE))
+
+    @pytest.mark.parametrize("before", [None, b"old" * 1000], ids=["absent", "existing"])
+    def test_a_cancel_halfway_leaves_the_destination_as_it_was(self, sources, tmp_path,
+                                                                before):
+        dst = tmp_path / "out.bmp"
+        if before is not None:
+            dst.write_bytes(before)
+        with pytest.raises(zoro.Cancelled), zoro.open(sources["tall24"]) as source:
+            # Half of the rows are written by then.
+            source.crop(dst, (0, 0, 16, 600), progress=lambda done, total: done < total // 2)
+        assert list(tmp_path.iterdir()) == ([] if before is None else [dst])
+        if before is not None:
+            assert dst.read_bytes() == before
 
     @pytest.mark.parametrize("box", [(3, 1, 3, 4), (1, 2, 5, 2), (2, 2, 2, 2), (3, 1, 2, 4),
                                      (1, 3, 4, 2)],
@@ -318,26 +333,32 @@ class TestCutShort:
         assert not recwarn.list
 
 
+# Calls that report progress on the 600-row source, and what each returns once done.
 PROGRESSING = {
-    "tile": lambda src, out, progress: zoro.tile(src, out / "tiles", 8, progress=progress),
-    "crop_many": lambda src, out, progress: zoro.crop_many(
+    "crop": (lambda src, out, progress: zoro.crop(src, out / "crop.bmp", (0, 0, 16, 600),
+                                                  progress=progress), None),
+    "tile": (lambda src, out, progress: zoro.tile(src, out / "tiles", 8, progress=progress),
+             150),
+    "crop_many": (lambda src, out, progress: zoro.crop_many(
         src, [(out / "a.bmp", (0, 0, 16, 300)), (out / "b.bmp", (0, 300, 16, 600))],
-        progress=progress),
+        progress=progress), [zoro.Status.OK] * 2),
 }
 
 
-@pytest.mark.parametrize("call", PROGRESSING.values(), ids=PROGRESSING.keys())
+@pytest.mark.parametrize("name", PROGRESSING)
 class TestProgress:
-    def test_counts_up_to_the_total(self, sources, tmp_path, call):
+    def test_counts_up_to_the_total(self, sources, tmp_path, name):
         seen = []
-        call(sources["tall24"], tmp_path, lambda done, total: seen.append((done, total)))
+        PROGRESSING[name][0](sources["tall24"], tmp_path,
+                             lambda done, total: seen.append((done, total)))
         assert seen
         assert len({total for _, total in seen}) == 1
         dones = [done for done, _ in seen]
         assert dones == sorted(dones) and 0 <= dones[0] and dones[-1] <= seen[0][1]
 
     @pytest.mark.parametrize("answer", [True, None, 1])
-    def test_continues(self, sources, tmp_path, call, answer):
+    def test_continues(self, sources, tmp_path, name, answer):
+        call, made = PROGRESSING[name]
         seen = []
 
         def keep_going(done, total):
@@ -346,10 +367,10 @@ class TestProgress:
 
         result = call(sources["tall24"], tmp_path, keep_going)
         # Every tile or request was made, and the pass went on to its last row.
-        assert result == 150 or result == [zoro.Status.OK] * 2
+        assert result == made
         assert seen[-1][0] == seen[-1][1]
 
-    def test_false_cancels(self, sources, tmp_path, call):
+    def test_false_cancels(self, sources, tmp_path, name):
         seen = []
 
         def stop(done, total):
@@ -357,11 +378,14 @@ class TestProgress:
             return False
 
         with pytest.raises(zoro.Cancelled) as caught:
-            call(sources["tall24"], tmp_path, stop)
+            PROGRESSING[name][0](sources["tall24"], tmp_path, stop)
         assert caught.value.status == zoro.Status.CANCELLED
         assert len(seen) == 1
+        # Stopped on the first row, before any file was finished: none is left, not even
+        # in part.
+        assert [path for path in tmp_path.rglob("*") if path.is_file()] == []
 
-    def test_exception_propagates(self, sources, tmp_path, call):
+    def test_exception_propagates(self, sources, tmp_path, name):
         class Boom(Exception):
             pass
 
@@ -372,12 +396,12 @@ class TestProgress:
             raise Boom()
 
         with pytest.raises(Boom):
-            call(sources["tall24"], tmp_path, boom)
+            PROGRESSING[name][0](sources["tall24"], tmp_path, boom)
         assert len(seen) == 1
 
-    def test_must_be_callable(self, sources, tmp_path, call):
+    def test_must_be_callable(self, sources, tmp_path, name):
         with pytest.raises(TypeError):
-            call(sources["tall24"], tmp_path, "yes")
+            PROGRESSING[name][0](sources["tall24"], tmp_path, "yes")
 
 
 class TestTile:
@@ -437,6 +461,13 @@ class TestCropMany:
         assert all(isinstance(status, zoro.Status) for status in caught.value.statuses)
         numpy.testing.assert_array_equal(read_back(tmp_path / "c.bmp"),
                                          pillow_crop(rgb24, (0, 0, 2, 2)))
+
+    def test_no_requests_are_no_statuses(self, rgb24, tmp_path):
+        assert zoro.crop_many(rgb24, []) == []
+        with zoro.open(rgb24) as source:
+            assert source.crop_many(iter(())) == []
+        with pytest.raises(FileNotFoundError):
+            zoro.crop_many(tmp_path / "absent.bmp", [])
 
     @pytest.mark.parametrize("requests", [
         [("a.bmp", INSIDE), ("b.bmp", (2, 2, 2, 4))],
@@ -548,6 +579,22 @@ def test_status_mirrors_the_header():
 def test_version_is_the_libraries():
     assert re.fullmatch(r"\d+\.\d+\.\d+", zoro.__version__)
     assert zoro.__version__ == zoro._library.zoro_version().decode()
+
+
+@pytest.mark.parametrize("name", ["open", "info", "crop", "read_region", "thumbnail", "tile",
+                                  "pyramid", "crop_many", "Source.info", "Source.crop",
+                                  "Source.read_region", "Source.thumbnail", "Source.tile",
+                                  "Source.pyramid", "Source.crop_many", "dask.read"])
+def test_help_names_every_parameter_what_comes_back_and_what_is_raised(name):
+    if name.startswith("dask."):
+        pytest.importorskip("dask", reason="python3-dask is not installed")
+        importlib.import_module("zoro.dask")
+    function = zoro
+    for part in name.split("."):
+        function = getattr(function, part)
+    parameters = [p for p in inspect.signature(function).parameters if p != "self"]
+    assert re.findall(r":param (\w+):", function.__doc__) == parameters
+    assert ":returns:" in function.__doc__ and ":raises " in function.__doc__
 
 
 def test_import_leaves_numpy_alone():

@@ -16,15 +16,19 @@ Boxes are (left, top, right, bottom) of ints with right and bottom left out, as 
 them, and must hold a pixel; row 0 is the top. Modes are "RGB" and "RGBA"; arrays are uint8
 of (height, width, channels).
 
-A progress callable is called as progress(rows_done, rows_in_all) while the source is
-read; a false answer other than None (False, 0) cancels the call.
+A progress callable is called as progress(done, total) after each source row read, done
+rising to total, the rows the call reads (none for a box wholly outside the picture). A
+false answer other than None (False, 0) cancels the call; an exception it raises stops the
+call and comes out of it.
 
 Every call raises zoro.Error (an OSError) for what the library refused or could not do,
 with .status and .reason; where the system gave the reason it is also FileNotFoundError,
 IsADirectoryError, NotADirectoryError, PermissionError or FileExistsError, with .errno and
 .filename. A cancel raises zoro.Cancelled. Arguments of the wrong type raise TypeError,
-values out of range ValueError. A source that ends before its pixel data does warns with
-CutShortWarning (an error with fail_on_cut=True).
+values out of range ValueError, or zoro.Error with Status.INVALID_ARGUMENT where only the
+library judges them (a tile overlap as wide as a tile, a crop of over 2**28 pixels). A
+source that ends before its pixel data does warns with CutShortWarning (an error with
+fail_on_cut=True).
 """
 from __future__ import annotations
 
@@ -310,7 +314,20 @@ def _info_of(path, call):
 
 
 def info(path: Path) -> Info:
-    """What the headers of a BMP file say, and whether each reading takes it."""
+    """Reads the headers of a BMP file, and whether each reading takes it.
+
+    Neither a variant a reading does not take nor pixel data cut short raises or warns: .full
+    and .contract say Status.OK, CUT_SHORT or why not, with the words in .full_reason and
+    .contract_reason.
+
+    :param path: the file, a str, bytes or os.PathLike.
+    :returns: an Info.
+    :raises TypeError: path is not a str, bytes or os.PathLike.
+    :raises ValueError: a null character in path.
+    :raises FileNotFoundError: path does not exist (IsADirectoryError for a folder,
+        PermissionError where it may not be read); each is also a zoro.Error.
+    :raises zoro.Error: Status.NOT_BMP; SOURCE_CUT where the file ends inside its headers.
+    """
     call = _Call()
     status, raw = _info_of(path, call)
     # Whether the pixel data is whole is told by .full and .contract, not by a warning.
@@ -342,12 +359,17 @@ def _size(size, what):
     return width, height
 
 
+def _at_least(value, least, what, most=_INT32[1]):
+    """An int from least to most; a ctypes field would wrap one past 32 bits silently."""
+    value = operator.index(value)
+    if not least <= value <= most:
+        raise ValueError(f"{what} must be from {least} to {most}, not {value}")
+    return value
+
+
 def _reduce(reduce):
     """A reduction factor: an int from 1 (no reduction) that fits 32 bits."""
-    reduce = operator.index(reduce)
-    if not 1 <= reduce <= _INT32[1]:
-        raise ValueError(f"reduce must be a whole number from 1, not {reduce}")
-    return reduce
+    return _at_least(reduce, 1, "reduce")
 
 
 # The most pixels a read gives, as the library holds them.
@@ -384,12 +406,8 @@ def _mode(mode):
 def _tiling(size, overlap, pad, name, reduce=1):
     tiling = _native.Tiling()
     width, height = _size(size, "tile size")
-    overlap = operator.index(overlap)
-    if overlap < 0:
-        raise ValueError(f"overlap must not be negative, not {overlap}")
-    if max(width, height, overlap) > _INT32[1]:
-        raise ValueError("tile size and overlap must fit 32 bits")
-    tiling.tile_width, tiling.tile_height, tiling.overlap = width, height, overlap
+    tiling.tile_width, tiling.tile_height = width, height
+    tiling.overlap = _at_least(overlap, 0, "overlap")
     tiling.pad = 1 if pad else 0
     tiling.pattern = None if name is None else _name(name)
     tiling.reduce = _reduce(reduce)
@@ -422,12 +440,14 @@ def _pyramid_options(layout, tile_size, overlap, format, quality, background, al
     if layout not in _LAYOUTS:
         raise ValueError(f"layout must be 'dz' or 'google', not {layout!r}")
     options.layout = _LAYOUTS[layout]
-    options.tile_size = 0 if tile_size is None else _size(tile_size, "tile size")[0]
-    options.overlap = 1 if overlap is None else operator.index(overlap)
+    # Tiles are square: a (width, height) pair would lose its height unsaid.
+    options.tile_size = 0 if tile_size is None else _at_least(tile_size, 1, "tile_size")
+    options.overlap = 1 if overlap is None else _at_least(overlap, 0, "overlap")
     if format is not None and format not in ("bmp", "png", "jpeg"):
         raise ValueError(f"format must be 'bmp', 'png' or 'jpeg', not {format!r}")
     options.format = None if format is None else format.encode()
-    options.quality = operator.index(quality)
+    # The library would take 0 as 75.
+    options.quality = _at_least(quality, 1, "quality", most=100)
     try:
         red, green, blue = (operator.index(value) for value in background)
     except (TypeError, ValueError):
@@ -488,16 +508,43 @@ class Source:
         return _Call(self._reading, self._fail_on_cut, progress)
 
     def info(self) -> Info:
-        """What the headers say, and whether each reading takes the file."""
+        """Reads back the headers read at the open, and whether each reading takes the file.
+
+        :returns: an Info, as zoro.info gives it.
+        :raises ValueError: the source is closed.
+        """
         raw = _native.Info()
         status = _library.zoro_source_info(self._open_handle(), ctypes.byref(raw))
         if status < 0:
             raise Error(_status(status), _status_text(status))
         return _info_from(raw)
 
-    def crop(self, dst: Path, box: Box) -> None:
-        """Writes the box to dst as a 24-bit BMP; outside the picture the edge repeats."""
-        call = self._call()
+    def crop(self, dst: Path, box: Box, *, progress: typing.Optional[Progress] = None) -> None:
+        """Writes a box of the picture to dst as a 24-bit BMP file.
+
+        Outside the picture the nearest edge pixel repeats. dst is replaced only once the file
+        is complete: a failure or a cancel leaves it as it was, with no part of the new one.
+
+        :param dst: the file to write, a str, bytes or os.PathLike.
+        :param box: (left, top, right, bottom) of ints, right and bottom left out; it must hold
+            a pixel and may reach past the picture's edges.
+        :param progress: called as progress(done, total) after each source row read, done rising
+            to total (the rows the call reads); False or 0 cancels, None or true goes on.
+        :returns: None.
+        :raises TypeError: a box coordinate that is not an int, a dst that is not a path, a
+            progress that is not callable.
+        :raises ValueError: a box that is not four values, holds no pixel or passes 32-bit
+            coordinates; a null character in dst; a closed source.
+        :raises PermissionError: dst may not be written (FileNotFoundError where its folder does
+            not exist, IsADirectoryError, NotADirectoryError); each is also a zoro.Error with
+            Status.CANNOT_WRITE.
+        :raises zoro.Error: Status.INVALID_ARGUMENT for a box of more than 2**28 pixels or an
+            empty dst; SOURCE_CUT when the source was opened with fail_on_cut and the box takes
+            rows it lacks; CANNOT_WRITE.
+        :raises zoro.Cancelled: progress asked to stop.
+        :warns zoro.CutShortWarning: the box takes rows the source lacks; they are white.
+        """
+        call = self._call(progress)
         left, top, width, height = _box(box)
         status = _library.zoro_source_crop(self._open_handle(), _name(dst), width, height, left,
                                            top, ctypes.byref(call.options))
@@ -506,18 +553,33 @@ class Source:
     def read_region(self, box: Box, mode: str = "RGB", *, reduce: int = 1,
                     out: typing.Optional[numpy.ndarray] = None,
                     progress: typing.Optional[Progress] = None) -> numpy.ndarray:
-        """The box as a uint8 array of (height, width, channels), zeros outside.
+        """Reads a box of the picture into a uint8 array, zeros outside the picture.
 
-        Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
-        "RGBA". With reduce=N the box comes in cells of N x N pixels, each pixel the mean of
-        its cell rounded half up (alpha too), as Pillow's Image.reduce(N, box) makes it; the
-        array is (ceil(height / N), ceil(width / N), channels). With out, an array of that
-        shape, uint8 and C-contiguous, is filled and returned instead of a new one.
+        Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)). With reduce=N the box
+        comes in cells of N x N pixels from its top-left corner, those at the right and bottom
+        holding what is left, each pixel its cell's mean rounded half up (alpha too), as
+        Pillow's Image.reduce(N, box) makes it.
 
-        Raises TypeError for a box of other than ints, ValueError for an empty box, a mode
-        other than "RGB" or "RGBA" or a reduce below 1, zoro.Error with Status.OVER_LIMIT
-        for more than 2**28 pixels (before any array is made), and zoro.Error (or the
-        system's OSError) when the source cannot be read.
+        :param box: (left, top, right, bottom) of ints, right and bottom left out; it must hold
+            a pixel and may reach past the picture's edges.
+        :param mode: "RGB", or "RGBA" with the file's alpha where it has one, else 255.
+        :param reduce: the side of the cells, an int from 1 (no reduction).
+        :param out: an array of the result's shape, uint8, C-contiguous and writeable, filled
+            and returned instead of a new one; after a failure or cancel it may hold part of the
+            box.
+        :param progress: called as progress(done, total) after each source row read, done rising
+            to total (the rows the call reads); False or 0 cancels, None or true goes on.
+        :returns: a numpy.ndarray of (ceil(height / reduce), ceil(width / reduce), channels).
+        :raises TypeError: a box coordinate or reduce that is not an int, an out that is not a
+            numpy.ndarray, a progress that is not callable.
+        :raises ValueError: a box that is not four values, holds no pixel or passes 32-bit
+            coordinates; a mode other than "RGB" or "RGBA"; a reduce below 1; an out of another
+            shape, dtype or layout; a closed source.
+        :raises zoro.Error: Status.OVER_LIMIT for an array of more than 2**28 pixels, before any
+            is allocated; SOURCE_CUT when the source was opened with fail_on_cut and the box
+            takes rows it lacks.
+        :raises zoro.Cancelled: progress asked to stop.
+        :warns zoro.CutShortWarning: the box takes rows the source lacks; they are white.
         """
         call = self._call(progress)
         layout, channels = _mode(mode)
@@ -535,13 +597,30 @@ class Source:
     def thumbnail(self, size: Size, mode: str = "RGB", *,
                   out: typing.Optional[numpy.ndarray] = None,
                   progress: typing.Optional[Progress] = None) -> numpy.ndarray:
-        """The whole picture fitted inside size (an int or (width, height)) as a uint8 array.
+        """Reads the whole picture fitted inside size into a uint8 array.
 
-        The aspect is kept: the side that meets its bound takes it, the other its share
-        rounded half up; a picture inside the bound keeps its size. Each pixel is the mean of
-        the source pixels whose centres fall in it, rounded half up, as Pillow's
-        resize(size, Image.BOX) computes it to within 1. With out, an array of the
-        thumbnail's shape, uint8 and C-contiguous, is filled and returned.
+        One pass over the source makes it, holding a row of it. The aspect is kept: the side
+        that meets its bound takes it, the other its share rounded half up (at least 1); a
+        picture already inside the bound keeps its size. Each pixel is the mean of the source
+        pixels whose centres fall in it, rounded half up, as Pillow's resize(size, Image.BOX)
+        computes it to within 1.
+
+        :param size: the bound, an int for a square or (width, height), each at least 1.
+        :param mode: "RGB", or "RGBA" with the file's alpha where it has one, else 255.
+        :param out: an array of the thumbnail's shape, uint8, C-contiguous and writeable, filled
+            and returned instead of a new one; after a failure or cancel it may hold part.
+        :param progress: called as progress(done, total) after each source row read, done rising
+            to total (the rows the call reads); False or 0 cancels, None or true goes on.
+        :returns: a numpy.ndarray of (height, width, channels) of the thumbnail.
+        :raises TypeError: an out that is not a numpy.ndarray, a progress that is not callable.
+        :raises ValueError: a size that is not an int or a pair of ints, each at least 1; a mode
+            other than "RGB" or "RGBA"; an out of another shape, dtype or layout; a closed
+            source.
+        :raises zoro.Error: Status.OVER_LIMIT for a thumbnail of more than 2**28 pixels, before
+            any array is allocated; SOURCE_CUT when the source was opened with fail_on_cut and
+            lacks rows.
+        :raises zoro.Cancelled: progress asked to stop.
+        :warns zoro.CutShortWarning: the source lacks rows; they are white.
         """
         call = self._call(progress)
         layout, channels = _mode(mode)
@@ -567,13 +646,38 @@ class Source:
     def tile(self, folder: Path, size: Size, *, overlap: int = 0, pad: bool = False,
              name: typing.Optional[str] = None, progress: typing.Optional[Progress] = None,
              reduce: int = 1) -> int:
-        """Cuts the picture into tiles of size (an int or (width, height)) in folder; returns
-        their count.
+        """Cuts the picture into tiles, each a 24-bit BMP file in folder.
 
-        name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are
-        cut at the picture's edge unless pad is true. progress(done, total) is called as rows
-        are read; False cancels. With reduce=N the tiles are those of the picture reduced by
-        N, as read_region reduces it.
+        The grid starts at the picture's top-left corner. The folder is made, with its parents,
+        where it is missing. Neighbouring tiles share overlap columns and rows; edge tiles are
+        cut at the picture's edge, or with pad filled out to full size by repeating the edge
+        pixels. Each tile is written whole or not at all: a failure or a cancel leaves the tiles
+        finished before it.
+
+        :param folder: where the tiles go, a str, bytes or os.PathLike.
+        :param size: the tiles' size, an int for squares or (width, height), each at least 1.
+        :param overlap: the columns and rows neighbours share, an int from 0 to less than the
+            tiles' shorter side.
+        :param pad: fill edge tiles out to full size.
+        :param name: the file name pattern, in which {row}, {column}, {left} and {top} are
+            replaced; None is "tile-{row}-{column}.bmp".
+        :param progress: called as progress(done, total) after each source row read, done rising
+            to total (the rows the call reads); False or 0 cancels, None or true goes on.
+        :param reduce: tile the picture reduced by this, an int from 1, as read_region reduces
+            it; the grid, the sizes, {left} and {top} are then the reduced picture's.
+        :returns: the number of tiles written.
+        :raises TypeError: an overlap or reduce that is not an int, a folder or name that is not
+            a path, a progress that is not callable.
+        :raises ValueError: a size that is not an int or a pair of ints, each at least 1; a
+            negative overlap; a reduce below 1; a closed source.
+        :raises PermissionError: the folder or a tile may not be written (NotADirectoryError,
+            FileNotFoundError and the like); each is also a zoro.Error with Status.CANNOT_WRITE.
+        :raises zoro.Error: Status.INVALID_ARGUMENT for an overlap not less than the tiles'
+            shorter side, a name that gives two tiles one name or an empty folder; SOURCE_CUT
+            when the source was opened with fail_on_cut and the tiles take rows it lacks;
+            CANNOT_WRITE.
+        :raises zoro.Cancelled: progress asked to stop.
+        :warns zoro.CutShortWarning: the tiles take rows the source lacks; they are white.
         """
         call = self._call(progress)
         tiling = _tiling(size, overlap, pad, name, reduce)
@@ -589,17 +693,48 @@ class Source:
                 quality: int = 75, background: typing.Tuple[int, int, int] = (255, 255, 255),
                 alpha: bool = False, viewer: typing.Union[None, bool, Path] = None,
                 progress: typing.Optional[Progress] = None) -> int:
-        """Writes every zoom level of the picture, tiled, at out; returns the tiles' count.
+        """Writes every zoom level of the picture, tiled, at out.
 
-        layout "dz" (DeepZoom: out.dzi and out_files/LEVEL/COLUMN_ROW.EXT, tiles of 254
-        overlapping by 1) or "google" (out/Z/Y/X.EXT, tiles of 256 padded with background);
-        format "bmp", "png" or "jpeg" (None: jpeg where the library has it). Each level is the
-        one below reduced 2 x 2, as Pillow's reduce(2) makes it.
+        With viewer, a page that shows the pyramid is written too. Each level is the one below
+        reduced 2 x 2, as Pillow's reduce(2) makes it, from the picture down to 1 x 1. Layout
+        "dz" (DeepZoom) writes out.dzi, last, and out_files/LEVEL/COLUMN_ROW.EXT, each tile
+        widened by the overlap on each side that has a neighbour; "google" writes out/Z/Y/X.EXT
+        from the level that fits one tile, edge tiles padded to full size with background. A
+        failure or a cancel leaves the tiles written before it, each whole, and no .dzi or page.
 
-        viewer (DeepZoom only) also writes out.html, a page that shows the pyramid in a
-        browser opened from the disk, with a copy of the viewer in out_viewer/: a folder that
-        holds the viewer, or True for the one ZORO_VIEWER_DIR names or the build or install
-        put beside the library; None, no page.
+        :param out: the name the pyramid's files and folders are made from, a str, bytes or
+            os.PathLike.
+        :param layout: "dz" or "google".
+        :param tile_size: the tiles' side, an int from 1; None is 254 for DeepZoom, 256 for
+            Google.
+        :param overlap: DeepZoom's overlap, an int from 0 to less than tile_size; None is 1.
+            Google's tiles do not overlap.
+        :param format: "bmp", "png" or "jpeg"; None is jpeg where the library has it, else bmp.
+        :param quality: JPEG's quality, an int from 1 to 100.
+        :param background: (red, green, blue) of Google's padding, each from 0 to 255.
+        :param alpha: keep the source's alpha in BMP and PNG tiles.
+        :param viewer: DeepZoom only: a folder that holds the viewer (openseadragon.min.js,
+            LICENSE.txt and images/), to write out.html too, a page that shows the pyramid in a
+            browser opened from the disk, with a copy of the viewer in out_viewer/; True for the
+            folder ZORO_VIEWER_DIR names, else the one the build or install put beside the
+            library; None or False for no page.
+        :param progress: called as progress(done, total) after each source row read, done rising
+            to total (the rows the call reads); False or 0 cancels, None or true goes on.
+        :returns: the number of tiles written.
+        :raises TypeError: a tile_size, overlap or quality that is not an int, an out or viewer
+            that is not a path, a progress that is not callable.
+        :raises ValueError: a layout, format, background, tile_size, overlap or quality outside
+            the values above; a closed source.
+        :raises FileNotFoundError: viewer is True and no viewer is found (this one is not a
+            zoro.Error).
+        :raises PermissionError: a file or folder may not be written (NotADirectoryError and the
+            like); each is also a zoro.Error with Status.CANNOT_WRITE.
+        :raises zoro.Error: Status.INVALID_ARGUMENT for a DeepZoom overlap not less than the
+            tile size, a viewer folder that lacks the viewer, or a viewer with Google's layout;
+            UNSUPPORTED for a format this library was built without; SOURCE_CUT when the source
+            was opened with fail_on_cut and lacks rows; CANNOT_WRITE.
+        :raises zoro.Cancelled: progress asked to stop.
+        :warns zoro.CutShortWarning: the source lacks rows; they are white.
         """
         call = self._call(progress)
         options = _pyramid_options(layout, tile_size, overlap, format, quality, background,
@@ -613,14 +748,34 @@ class Source:
 
     def crop_many(self, requests: typing.Iterable[typing.Tuple[Path, Box]], *,
                   progress: typing.Optional[Progress] = None) -> typing.List[Status]:
-        """Crops every (dst, box) of requests in one pass; returns a Status for each.
+        """Crops every (dst, box) of requests in one pass over the source.
 
-        When one fails, the zoro.Error raised is the first failure and carries all of them
-        in .statuses; the requests that did not fail were still written.
+        Each dst is written as crop writes it. A request that fails stops no other: the
+        zoro.Error raised is the first failure, and its .statuses hold every request's status,
+        the requests that did not fail still written.
+
+        :param requests: an iterable of (dst, box) pairs, dst and box as crop takes them.
+        :param progress: called as progress(done, total) after each source row read, done rising
+            to total (the rows the call reads); False or 0 cancels, None or true goes on.
+        :returns: a list of each request's Status, OK or CUT_SHORT; [] for no requests.
+        :raises TypeError: a box coordinate that is not an int, a dst that is not a path, a
+            progress that is not callable.
+        :raises ValueError: a request that is not a (dst, box) pair or a box that crop refuses,
+            before anything is written; a closed source.
+        :raises zoro.Error: the first failure, with .statuses: Status.CANNOT_WRITE for a dst
+            that cannot be written (also the system's class, such as PermissionError),
+            INVALID_ARGUMENT for a box of more than 2**28 pixels, SOURCE_CUT when the source was
+            opened with fail_on_cut and a box takes rows it lacks. Two requests for one dst are
+            INVALID_ARGUMENT for all, with nothing written.
+        :raises zoro.Cancelled: progress asked to stop; .statuses are OK for the requests done
+            before and CANCELLED for the rest, whose files are untouched.
+        :warns zoro.CutShortWarning: a box takes rows the source lacks; they are white.
         """
         call = self._call(progress)
         requests = list(requests)
-        table = (_native.Request * len(requests))()
+        # The library reads the array's step from its first entry, even for no requests.
+        table = (_native.Request * max(len(requests), 1))()
+        table[0].struct_size = ctypes.sizeof(_native.Request)
         for entry, request in zip(table, requests):
             try:
                 dst, box = request
@@ -644,9 +799,25 @@ class Source:
 
 def open(path: Path, *, reading: str = "full",  # noqa: A001 - the module's open
          fail_on_cut: bool = False) -> Source:
-    """Opens a BMP file for many calls; use it in a with statement, or close() it.
+    """Opens a BMP file and reads its headers, for any number of calls on it.
 
-    Raises FileNotFoundError, or zoro.Error for a file the reading does not take.
+    The Source is a context manager: use it in a with statement, or close() it. A source cut
+    short opens, and each call that takes the rows it lacks warns.
+
+    :param path: the file, a str, bytes or os.PathLike.
+    :param reading: "full" takes every BMP variant common writers make (OS/2, V4 and V5 headers,
+        RLE8 and RLE4, top-down rows, bit fields); "contract" takes uncompressed files stored
+        bottom row first at 1, 4, 8, 16, 24 or 32 bits.
+    :param fail_on_cut: a source that ends before its pixel data does fails here with
+        Status.SOURCE_CUT instead of warning in the calls.
+    :returns: a Source.
+    :raises TypeError: path is not a str, bytes or os.PathLike.
+    :raises ValueError: a reading other than "full" or "contract"; a null character in path.
+    :raises FileNotFoundError: path does not exist (IsADirectoryError for a folder,
+        PermissionError where it may not be read); each is also a zoro.Error.
+    :raises zoro.Error: Status.NOT_BMP; UNSUPPORTED for a variant the reading does not take;
+        SOURCE_CUT where the file ends inside its headers, or with fail_on_cut before its pixel
+        data does.
     """
     return Source(path, reading, fail_on_cut)
 
@@ -657,23 +828,63 @@ def _open_for_one_call(path, reading, fail_on_cut):
     return source
 
 
-def crop(src: Path, dst: Path, box: Box, *, reading: str = "full",
-         fail_on_cut: bool = False) -> None:
-    """Writes the box of src to dst as a 24-bit BMP; outside the picture the edge repeats."""
+def crop(src: Path, dst: Path, box: Box, *, progress: typing.Optional[Progress] = None,
+         reading: str = "full", fail_on_cut: bool = False) -> None:
+    """Writes a box of a BMP file to dst as a 24-bit BMP file.
+
+    Outside the picture the nearest edge pixel repeats; dst is replaced only once complete. See
+    Source.crop.
+
+    :param src: the BMP file, a str, bytes or os.PathLike.
+    :param dst: the file to write, a str, bytes or os.PathLike; it may be src.
+    :param box: (left, top, right, bottom) of ints, right and bottom left out, holding a pixel.
+    :param progress: called as progress(done, total) after each source row read, done rising to
+        total (the rows the call reads); False or 0 cancels, None or true goes on.
+    :param reading: "full" or "contract", as zoro.open takes it.
+    :param fail_on_cut: a source cut short fails with Status.SOURCE_CUT instead of warning.
+    :returns: None.
+    :raises TypeError: as Source.crop, and a src that is not a path.
+    :raises ValueError: as Source.crop, and a reading other than "full" or "contract".
+    :raises FileNotFoundError: src, or dst's folder, does not exist; IsADirectoryError,
+        NotADirectoryError and PermissionError likewise; each is also a zoro.Error.
+    :raises zoro.Error: as zoro.open for src, and as Source.crop.
+    :raises zoro.Cancelled: progress asked to stop; dst is as it was.
+    :warns zoro.CutShortWarning: the box takes rows the source lacks; they are white.
+    """
     _box(box)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
-        source.crop(dst, box)
+        source.crop(dst, box, progress=progress)
 
 
 def read_region(path: Path, box: Box, mode: str = "RGB", *, reduce: int = 1,
                 out: typing.Optional[numpy.ndarray] = None,
                 progress: typing.Optional[Progress] = None, reading: str = "full",
                 fail_on_cut: bool = False) -> numpy.ndarray:
-    """The box of a BMP file as a uint8 array of (height, width, channels), zeros outside.
+    """Reads a box of a BMP file into a uint8 array, zeros outside the picture.
 
-    Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)) for mode "RGB" or
-    "RGBA". With reduce=N, in cells of N x N pixels, each its mean rounded half up, as
-    Pillow's Image.reduce(N, box) makes it.
+    Equal to numpy.asarray(Image.open(path).convert(mode).crop(box)); with reduce=N, to Pillow's
+    Image.reduce(N, box) of it. See Source.read_region.
+
+    :param path: the BMP file, a str, bytes or os.PathLike.
+    :param box: (left, top, right, bottom) of ints, right and bottom left out, holding a pixel.
+    :param mode: "RGB" or "RGBA".
+    :param reduce: the side of the cells the box is averaged in, an int from 1.
+    :param out: an array of the result's shape, uint8 and C-contiguous, to fill and return.
+    :param progress: called as progress(done, total) after each source row read, done rising to
+        total (the rows the call reads); False or 0 cancels, None or true goes on.
+    :param reading: "full" or "contract", as zoro.open takes it.
+    :param fail_on_cut: a source cut short fails with Status.SOURCE_CUT instead of warning.
+    :returns: a numpy.ndarray of (ceil(height / reduce), ceil(width / reduce), channels).
+    :raises TypeError: as Source.read_region, and a path that is not a str, bytes or
+        os.PathLike.
+    :raises ValueError: as Source.read_region (empty box, unknown mode, reduce below 1, out
+        unfit), and a reading other than "full" or "contract".
+    :raises FileNotFoundError: path does not exist (IsADirectoryError for a folder,
+        PermissionError where it may not be read); each is also a zoro.Error.
+    :raises zoro.Error: as zoro.open for the file; Status.OVER_LIMIT for an array of more than
+        2**28 pixels, before any is allocated.
+    :raises zoro.Cancelled: progress asked to stop.
+    :warns zoro.CutShortWarning: the box takes rows the source lacks; they are white.
     """
     _box(box)
     _mode(mode)
@@ -686,8 +897,29 @@ def thumbnail(path: Path, size: Size, mode: str = "RGB", *,
               out: typing.Optional[numpy.ndarray] = None,
               progress: typing.Optional[Progress] = None, reading: str = "full",
               fail_on_cut: bool = False) -> numpy.ndarray:
-    """A BMP file fitted inside size (an int or (width, height)) as a uint8 array, in one
-    pass that holds a row of it; see Source.thumbnail."""
+    """Reads a BMP file fitted inside size into a uint8 array.
+
+    One pass makes it, holding a row of it; the aspect is kept, and a picture already inside the
+    bound keeps its size. See Source.thumbnail.
+
+    :param path: the BMP file, a str, bytes or os.PathLike.
+    :param size: the bound, an int for a square or (width, height), each at least 1.
+    :param mode: "RGB" or "RGBA".
+    :param out: an array of the thumbnail's shape, uint8 and C-contiguous, to fill and return.
+    :param progress: called as progress(done, total) after each source row read, done rising to
+        total (the rows the call reads); False or 0 cancels, None or true goes on.
+    :param reading: "full" or "contract", as zoro.open takes it.
+    :param fail_on_cut: a source cut short fails with Status.SOURCE_CUT instead of warning.
+    :returns: a numpy.ndarray of (height, width, channels) of the thumbnail.
+    :raises TypeError: as Source.thumbnail, and a path that is not a str, bytes or os.PathLike.
+    :raises ValueError: as Source.thumbnail, and a reading other than "full" or "contract".
+    :raises FileNotFoundError: path does not exist (IsADirectoryError for a folder,
+        PermissionError where it may not be read); each is also a zoro.Error.
+    :raises zoro.Error: as zoro.open for the file; Status.OVER_LIMIT for a thumbnail of more
+        than 2**28 pixels, before any array is allocated.
+    :raises zoro.Cancelled: progress asked to stop.
+    :warns zoro.CutShortWarning: the source lacks rows; they are white.
+    """
     _size(size, "size")
     _mode(mode)
     with _open_for_one_call(path, reading, fail_on_cut) as source:
@@ -697,10 +929,31 @@ def thumbnail(path: Path, size: Size, mode: str = "RGB", *,
 def tile(src: Path, folder: Path, size: Size, *, overlap: int = 0, pad: bool = False,
          name: typing.Optional[str] = None, progress: typing.Optional[Progress] = None,
          reduce: int = 1, reading: str = "full", fail_on_cut: bool = False) -> int:
-    """Cuts src into tiles of size (an int or (width, height)) in folder; returns their count.
+    """Cuts a BMP file into tiles, each a 24-bit BMP file in folder.
 
-    name is a file name pattern with {row}, {column}, {left} and {top}; edge tiles are cut
-    at the picture's edge unless pad is true; reduce=N tiles the picture reduced by N.
+    The grid starts at the picture's top-left corner. See Source.tile.
+
+    :param src: the BMP file, a str, bytes or os.PathLike.
+    :param folder: where the tiles go, made where it is missing.
+    :param size: the tiles' size, an int for squares or (width, height), each at least 1.
+    :param overlap: the columns and rows neighbours share, from 0 to less than the tiles'
+        shorter side.
+    :param pad: fill edge tiles out to full size instead of cutting them at the picture's edge.
+    :param name: the file name pattern with {row}, {column}, {left} and {top}; None is
+        "tile-{row}-{column}.bmp".
+    :param progress: called as progress(done, total) after each source row read, done rising to
+        total (the rows the call reads); False or 0 cancels, None or true goes on.
+    :param reduce: tile the picture reduced by this, an int from 1.
+    :param reading: "full" or "contract", as zoro.open takes it.
+    :param fail_on_cut: a source cut short fails with Status.SOURCE_CUT instead of warning.
+    :returns: the number of tiles written.
+    :raises TypeError: as Source.tile, and a src that is not a path.
+    :raises ValueError: as Source.tile, and a reading other than "full" or "contract".
+    :raises FileNotFoundError: src does not exist (IsADirectoryError, PermissionError and the
+        like for src, the folder or a tile); each is also a zoro.Error.
+    :raises zoro.Error: as zoro.open for src, and as Source.tile.
+    :raises zoro.Cancelled: progress asked to stop; the tiles finished before stay.
+    :warns zoro.CutShortWarning: the tiles take rows the source lacks; they are white.
     """
     _tiling(size, overlap, pad, name, reduce)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
@@ -715,8 +968,34 @@ def pyramid(src: Path, out: Path, *, layout: str = "dz",
             viewer: typing.Union[None, bool, Path] = None,
             progress: typing.Optional[Progress] = None, reading: str = "full",
             fail_on_cut: bool = False) -> int:
-    """Writes every zoom level of src, tiled, at out, and with viewer its page; returns the
-    tiles' count. See Source.pyramid."""
+    """Writes every zoom level of a BMP file, tiled, at out.
+
+    With viewer, a page that shows the pyramid is written too. See Source.pyramid.
+
+    :param src: the BMP file, a str, bytes or os.PathLike.
+    :param out: the name the pyramid's files and folders are made from.
+    :param layout: "dz" (DeepZoom) or "google".
+    :param tile_size: the tiles' side, an int from 1; None is 254 for DeepZoom, 256 for Google.
+    :param overlap: DeepZoom's overlap, from 0 to less than tile_size; None is 1.
+    :param format: "bmp", "png" or "jpeg"; None is jpeg where the library has it.
+    :param quality: JPEG's quality, from 1 to 100.
+    :param background: (red, green, blue) of Google's padding, each from 0 to 255.
+    :param alpha: keep the source's alpha in BMP and PNG tiles.
+    :param viewer: a folder holding the viewer, True to find it, or None for no page.
+    :param progress: called as progress(done, total) after each source row read, done rising to
+        total (the rows the call reads); False or 0 cancels, None or true goes on.
+    :param reading: "full" or "contract", as zoro.open takes it.
+    :param fail_on_cut: a source cut short fails with Status.SOURCE_CUT instead of warning.
+    :returns: the number of tiles written.
+    :raises TypeError: as Source.pyramid, and a src that is not a path.
+    :raises ValueError: as Source.pyramid, and a reading other than "full" or "contract".
+    :raises FileNotFoundError: src does not exist (IsADirectoryError, PermissionError and the
+        like for src or what is written, each also a zoro.Error), or viewer is True and no
+        viewer is found.
+    :raises zoro.Error: as zoro.open for src, and as Source.pyramid.
+    :raises zoro.Cancelled: progress asked to stop; the tiles written before stay.
+    :warns zoro.CutShortWarning: the source lacks rows; they are white.
+    """
     _pyramid_options(layout, tile_size, overlap, format, quality, background, alpha, viewer)
     with _open_for_one_call(src, reading, fail_on_cut) as source:
         return source.pyramid(out, layout=layout, tile_size=tile_size, overlap=overlap,
@@ -727,10 +1006,26 @@ def pyramid(src: Path, out: Path, *, layout: str = "dz",
 def crop_many(src: Path, requests: typing.Iterable[typing.Tuple[Path, Box]], *,
               progress: typing.Optional[Progress] = None, reading: str = "full",
               fail_on_cut: bool = False) -> typing.List[Status]:
-    """Crops every (dst, box) of requests in one pass over src; returns a Status for each.
+    """Crops every (dst, box) of requests in one pass over a BMP file.
 
-    When one fails, the zoro.Error raised is the first failure and carries all of them in
-    .statuses; the requests that did not fail were still written.
+    A request that fails stops no other: the zoro.Error raised is the first failure, and its
+    .statuses hold every request's status, the requests that did not fail still written. See
+    Source.crop_many.
+
+    :param src: the BMP file, a str, bytes or os.PathLike.
+    :param requests: an iterable of (dst, box) pairs, each as crop takes it.
+    :param progress: called as progress(done, total) after each source row read, done rising to
+        total (the rows the call reads); False or 0 cancels, None or true goes on.
+    :param reading: "full" or "contract", as zoro.open takes it.
+    :param fail_on_cut: a source cut short fails with Status.SOURCE_CUT instead of warning.
+    :returns: a list of each request's Status, OK or CUT_SHORT.
+    :raises TypeError: as Source.crop_many, and a src that is not a path.
+    :raises ValueError: as Source.crop_many, and a reading other than "full" or "contract".
+    :raises FileNotFoundError: src does not exist (IsADirectoryError, PermissionError and the
+        like for src or a dst); each is also a zoro.Error.
+    :raises zoro.Error: as zoro.open for src; the first failed request's, with .statuses.
+    :raises zoro.Cancelled: progress asked to stop; .statuses say which requests were done.
+    :warns zoro.CutShortWarning: a box takes rows the source lacks; they are white.
     """
     with _open_for_one_call(src, reading, fail_on_cut) as source:
         return source.crop_many(requests, progress=progress)

@@ -43,16 +43,30 @@ def _chunk(path, reading, box, mode, reduce):
 
 def read(path: Path, chunks=(4096, 4096), mode: str = "RGB", reduce: int = 1, *,
          reading: str = "full") -> dask.array.Array:
-    """The picture at path as a lazy dask.array.Array of shape (height, width, channels).
+    """Reads the picture at path as a lazy dask.array.Array of uint8.
 
-    chunks are (rows, columns) of the array, as dask.array takes them ("auto" too). mode is
-    "RGB" or "RGBA", as read_region takes it. With reduce=N the array is the picture reduced
-    by N, (ceil(height / N), ceil(width / N)), each pixel the mean of its N x N cell from the
-    top-left corner rounded half up, the cells at the right and bottom holding what is left:
-    exactly zoro.read_region(path, (0, 0, width, height), reduce=N). The headers are read
-    here; the pixels when the array is computed, a chunk at a time. Raises what
-    zoro.info raises for a source it cannot read, ValueError for a mode or reduce it does
-    not take; computing raises what read_region raises.
+    Only the headers are read here; computing reads each chunk with one read_region on a handle
+    its thread keeps, so that memory is a chunk a thread, never the picture. With reduce=N the
+    array is exactly zoro.read_region(path, (0, 0, width, height), reduce=N): each pixel the
+    mean of its N x N cell from the top-left corner rounded half up, the cells at the right and
+    bottom holding what is left.
+
+    :param path: the BMP file, a str, bytes or os.PathLike; with a dask.distributed Client,
+        every worker must read it by the same absolute path.
+    :param chunks: the chunks' (rows, columns), or what dask.array takes ("auto" too).
+    :param mode: "RGB" or "RGBA", as read_region takes it.
+    :param reduce: the side of the cells, an int from 1 (no reduction).
+    :param reading: "full" or "contract", as zoro.open takes it.
+    :returns: a dask.array.Array of (ceil(height / reduce), ceil(width / reduce), channels).
+    :raises TypeError: a reduce that is not an int, a path that is not a str, bytes or
+        os.PathLike.
+    :raises ValueError: a mode other than "RGB" or "RGBA", a reduce below 1, a reading other
+        than "full" or "contract".
+    :raises FileNotFoundError: path does not exist (IsADirectoryError for a folder,
+        PermissionError where it may not be read); each is also a zoro.Error.
+    :raises zoro.Error: as zoro.open for the file: Status.NOT_BMP, UNSUPPORTED or SOURCE_CUT.
+        Computing raises what read_region raises, and warns zoro.CutShortWarning for a chunk
+        that takes rows the file lacks.
     """
     _, channels = _mode(mode)
     reduce = _reduce(reduce)
