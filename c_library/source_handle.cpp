@@ -395,6 +395,10 @@ std::string SameDestinations(const std::vector<zoro_request>& requests,
 
 zoro_status CropManyOn(zoro_source& source, const zoro_request* requests, std::size_t count,
                        zoro_status* statuses, const zoro_options& options) {
+    // An empty array may be any pointer, even one past the caller's storage.
+    if (count == 0) {
+        return Report(source, options, ZORO_OK, {});
+    }
     // The array's step is the size its first request gives; every one must give the same.
     std::string why = RequestsRefusal(requests, "requests");
     std::vector<zoro_request> whole;

@@ -294,7 +294,8 @@ ZORO_API zoro_status zoro_read_region(const char* source, int32_t width, int32_t
                                       const zoro_options* options);
 
 /* `count` requests in one pass; `statuses` (if not null) receives each one's status. The
-   result is the first failure among them, else ZORO_CUT_SHORT or ZORO_OK. */
+   result is the first failure among them, else ZORO_CUT_SHORT or ZORO_OK. No requests
+   (`count` 0) is ZORO_OK, and `requests` is then not read. */
 ZORO_API zoro_status zoro_crop_many(const char* source, const zoro_request* requests, size_t count,
                                     zoro_status* statuses, const zoro_options* options);
 

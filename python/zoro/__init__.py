@@ -773,9 +773,7 @@ class Source:
         """
         call = self._call(progress)
         requests = list(requests)
-        # The library reads the array's step from its first entry, even for no requests.
-        table = (_native.Request * max(len(requests), 1))()
-        table[0].struct_size = ctypes.sizeof(_native.Request)
+        table = (_native.Request * len(requests))()
         for entry, request in zip(table, requests):
             try:
                 dst, box = request

@@ -372,6 +372,22 @@ struct SourceCloser {
 };
 using Source = std::unique_ptr<zoro_source, SourceCloser>;
 
+// No requests is no work: the array is not read, whatever the pointer, and a handle's
+// earlier failure does not linger as this call's reason.
+TEST_F(CLibrary, NoRequestsAreServedWithoutReadingTheArray) {
+    const std::string source = Painted(8);
+    zoro_request unknown = ZORO_REQUEST_INIT;
+    unknown.struct_size = 3;  // refused, were it read
+    EXPECT_EQ(zoro_crop_many(source.c_str(), nullptr, 0, nullptr, &options_), ZORO_OK);
+    EXPECT_EQ(zoro_crop_many(source.c_str(), &unknown, 0, nullptr, &options_), ZORO_OK);
+    const Source handle(zoro_open(source.c_str(), &options_, nullptr));
+    ASSERT_NE(handle.get(), nullptr);
+    EXPECT_EQ(zoro_source_crop_many(handle.get(), &unknown, 1, nullptr, &options_),
+              ZORO_INVALID_ARGUMENT);
+    EXPECT_EQ(zoro_source_crop_many(handle.get(), &unknown, 0, nullptr, &options_), ZORO_OK);
+    EXPECT_STREQ(zoro_source_reason(handle.get()), "");
+}
+
 zoro_request RegionRequest(std::int32_t width, std::int32_t height, std::int32_t left,
                            std::int32_t top, std::uint8_t* pixels) {
     zoro_request request = ZORO_REQUEST_INIT;
