@@ -16,6 +16,15 @@ if(WIN32 OR CMAKE_CROSSCOMPILING)
     return()
 endif()
 
+# The deb preset asks for the tools cpack will need, so that a missing one stops the
+# configure with its Debian package named, not the packaging step at the end.
+option(ZORO_DEB_PACKAGES "Check for the tools that cpack's Debian packages need" OFF)
+if(ZORO_DEB_PACKAGES)
+    include(RequireProgram)
+    zoro_require_program(ZORO_FILE file file)
+    zoro_require_program(ZORO_DPKG_SHLIBDEPS dpkg-shlibdeps dpkg-dev)
+endif()
+
 set(zoro_deb_version ${PROJECT_VERSION})
 string(REGEX MATCH "^[0-9]+" zoro_c_soversion "${ZORO_C_VERSION}")
 set(zoro_deb_runtime libzoro${zoro_c_soversion})
