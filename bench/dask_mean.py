@@ -2,7 +2,9 @@
 """The mean of the 20000 x 15000 24-bit picture (900 MB), cold: zoro.dask on a LocalCluster
 of one and of two worker processes (chunks of 4096 x 4096), against Pillow's load and
 NumPy's mean of the whole array. Each figure is a fresh process after an idle pause;
-peaks are /usr/bin/time's of that process (the workers' own memory is not in it).
+peaks are /usr/bin/time's of that process (which covers the workers it waits for), and
+for Dask also the largest of the workers' own peaks (getrusage in each once the mean is
+computed).
 
   python3 bench/dask_mean.py [--build build/release] [--runs 3] [--pause 2]
 """
@@ -17,12 +19,15 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 
 DASK = """
-import sys, distributed, numpy, zoro.dask
+import resource, sys, distributed, numpy, zoro.dask
+def peak_kib():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 if __name__ == "__main__":
     with distributed.LocalCluster(n_workers=int(sys.argv[2]), threads_per_worker=1,
                                   processes=True, dashboard_address=None) as cluster, \\
-            distributed.Client(cluster):
-        print(zoro.dask.read(sys.argv[1], chunks=(4096, 4096)).mean(dtype=numpy.float64).compute())
+            distributed.Client(cluster) as client:
+        mean = zoro.dask.read(sys.argv[1], chunks=(4096, 4096)).mean(dtype=numpy.float64).compute()
+        print(max(client.run(peak_kib).values()), mean)
 """
 PILLOW = """
 import sys, numpy
@@ -37,8 +42,10 @@ def timed(command, pause, env):
     started = time.perf_counter()
     done = subprocess.run(["/usr/bin/time", "-f", "%M", *command], capture_output=True,
                           text=True, env=env, check=True)
+    said = done.stdout.split()
+    worker_mib = int(said[-2]) / 1024 if len(said) > 1 else None
     return (time.perf_counter() - started, int(done.stderr.strip().split()[-1]) / 1024,
-            float(done.stdout.split()[-1]))
+            float(said[-1]), worker_mib)
 
 
 def main():
@@ -59,11 +66,14 @@ def main():
         for name, command in tools.items():
             taken[name].append(timed(command, args.pause, env))
     results = {name: {"seconds": statistics.median(r[0] for r in runs),
-                      "peak_mib": max(r[1] for r in runs), "mean": runs[0][2]}
+                      "peak_mib": max(r[1] for r in runs), "mean": runs[0][2],
+                      "worker_peak_mib": runs[0][3] and max(r[3] for r in runs)}
                for name, runs in taken.items()}
     (ROOT / "bench" / "results" / "dask_mean.json").write_text(json.dumps(results, indent=1) + "\n")
     for name, r in results.items():
-        print("%-26s %6.2f s  %6.0f MiB  mean %.6f" % (name, r["seconds"], r["peak_mib"], r["mean"]))
+        worker = ("  workers %4.0f MiB" % r["worker_peak_mib"]) if r["worker_peak_mib"] else ""
+        print("%-26s %6.2f s  %6.0f MiB%s  mean %.6f" % (name, r["seconds"], r["peak_mib"], worker,
+                                                         r["mean"]))
     return 0
 
 
