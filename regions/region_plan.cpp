@@ -243,15 +243,22 @@ void RegionPlan::PackStoredRow(const std::uint8_t* bytes, std::int32_t spanX, Pi
         PackStoredBgr(bytes + 3 * (std::int64_t{originX_} + inFirst - spanX), inEnd - inFirst,
                       layout, out + size * inFirst);
     }
+    const std::int32_t rightFirst = std::max(inEnd, inFirst);
+    if (request_->edges == EdgeRule::kZeros) {
+        // Memory was zeroed when the request was placed, a file's block was not.
+        std::memset(out, 0, static_cast<std::size_t>(size * inFirst));
+        std::memset(out + size * rightFirst, 0,
+                    static_cast<std::size_t>(size * (width_ - rightFirst)));
+    }
     if (request_->edges != EdgeRule::kRepeat) {
-        return;  // zeros were laid down at the start; a cut row has no columns outside
+        return;  // a cut row has no columns outside
     }
     const std::uint8_t* left = bytes + 3 * (std::int64_t{firstX_} - spanX);
     const std::uint8_t* right = bytes + 3 * (std::int64_t{lastX_} - spanX);
     for (std::int32_t x = 0; x < inFirst; ++x) {
         PackStoredBgr(left, 1, layout, out + size * x);
     }
-    for (std::int32_t x = std::max(inEnd, inFirst); x < width_; ++x) {
+    for (std::int32_t x = rightFirst; x < width_; ++x) {
         PackStoredBgr(right, 1, layout, out + size * x);
     }
 }
@@ -270,9 +277,6 @@ void RegionPlan::MakeRow(const Pixel* span, std::int32_t spanX,
     if (bytes != nullptr && ToFile()) {
         std::uint8_t* out = FileRow();
         if (out != nullptr) {
-            if (r.edges == EdgeRule::kZeros) {
-                std::memset(out, 0, static_cast<std::size_t>(3 * std::int64_t{width_}));
-            }
             PackStoredRow(bytes, spanX, PixelLayout::kBgr, out);
             RowWritten();
         }
